@@ -1,0 +1,38 @@
+#include "app/appcore.h"
+#include "app/appdir.h"
+#include "app/mainwindow.h"
+#include "app/widgetdialogs.h"
+#include "version.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QStandardPaths>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Z7config"));
+    QApplication::setApplicationVersion(QString::fromLatin1(z7::programVersion));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Configures Norvik HF data modems."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption appDirOption(QStringLiteral("app-dir"),
+                                          QStringLiteral("Keep settings.ini, log/, settings/ and webupdate/ in <dir>."),
+                                          QStringLiteral("dir"));
+    parser.addOption(appDirOption);
+    parser.process(app);
+
+    const QString appDir = parser.isSet(appDirOption)
+                               ? z7::chooseAppDir(parser.value(appDirOption), parser.value(appDirOption))
+                               : z7::chooseAppDir(QApplication::applicationDirPath(),
+                                                  QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+
+    z7::WidgetDialogs dialogs;
+    z7::AppCore core(appDir, dialogs);
+    z7::MainWindow window(core);
+    dialogs.setOwner(&window);
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,205 @@
+#include "app/mainwindow.h"
+
+#include "app/appcore.h"
+#include "app/eventlogview.h"
+#include "app/progresspanel.h"
+#include "app/titlebar.h"
+#include "controls/flatbutton.h"
+#include "controls/pagecontrolex.h"
+#include "controls/panel.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace z7 {
+
+namespace {
+constexpr int windowWidth = 697;
+constexpr int windowHeight = 637;
+
+const char *const pageNames[] = {"tabTerm", "tabXhost", "tabUpdateFw", "tabLog", "tabPara"};
+
+struct PageButtonInfo
+{
+    const char *name;
+    const char *caption;
+    int left;
+};
+const PageButtonInfo pageButtonInfo[] = {
+    {"mbtnTerm", "TERMINAL", 0},  {"mbtnPara", "PARAMETERS", 96}, {"mbtnTools", "FIRMWARE", 192},
+    {"mbtnLog", "LOG", 288},      {"mbtnInfo", "Info", 384},
+};
+} // namespace
+
+MainWindow::MainWindow(AppCore &core, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+    , m_core(core)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Z7config"));
+    setFixedSize(windowWidth, windowHeight);
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+
+    m_title = new TitleBar(this);
+    m_title->setFixedHeight(34);
+    connect(m_title, &TitleBar::minimizeClicked, this, &QWidget::showMinimized);
+    connect(m_title, &TitleBar::closeClicked, this, &QWidget::close);
+    connect(m_title, &TitleBar::iconDoubleClicked, this, &QWidget::close);
+    connect(m_title, &TitleBar::iconClicked, this, [this] { emit aboutRequested(false); });
+
+    m_linkArea = new Panel(this);
+    m_linkArea->setObjectName(QStringLiteral("mpnlCom"));
+    m_linkArea->setFixedHeight(40);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_title);
+    layout->addWidget(buildPageButtons());
+    layout->addWidget(m_linkArea);
+    layout->addWidget(buildPages(), 1);
+    layout->addWidget(buildStatusPanel());
+
+    m_progress = new ProgressPanel(this);
+    m_progress->move(windowWidth / 2 - m_progress->width() / 2, windowHeight / 2 - m_progress->height() / 2);
+
+    connect(&m_core.eventLog(), &EventLog::lineAdded, m_eventLogView, &EventLogView::appendLine);
+
+    if (const QScreen *screen = this->screen()) {
+        const QRect available = screen->geometry();
+        move(available.width() / 2 - windowWidth / 2, available.height() / 2 - windowHeight / 2);
+    }
+    clickPageButton(PageButton::Terminal);
+}
+
+MainWindow::~MainWindow() = default;
+
+QWidget *MainWindow::buildPageButtons()
+{
+    auto *panel = new Panel(this);
+    panel->setObjectName(QStringLiteral("mpnlMainButton"));
+    panel->setFixedHeight(25);
+    for (const PageButtonInfo &info : pageButtonInfo) {
+        auto *button = new FlatButton(QLatin1String(info.caption), panel);
+        button->setObjectName(QLatin1String(info.name));
+        button->setGeometry(info.left, 0, 97, 26);
+        button->setTabStop(false);
+        QFont bold = button->font();
+        bold.setBold(true);
+        button->setFont(bold);
+        button->setFontDown(bold);
+        button->setColor(QColor(0xBF, 0xDF, 0xFF));
+        button->setColorDown(QColor(0xAA, 0xD5, 0xFF));
+        button->setPaintDown(true);
+        const auto which = static_cast<PageButton>(m_pageButtons.size());
+        connect(button, &FlatButton::clicked, this, [this, which] { clickPageButton(which); });
+        m_pageButtons.append(button);
+    }
+    return panel;
+}
+
+QWidget *MainWindow::buildPages()
+{
+    auto *main = new Panel(this);
+    main->setObjectName(QStringLiteral("mpnlMain"));
+    auto *layout = new QVBoxLayout(main);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_pages = new PageControlEx(main);
+    m_pages->setObjectName(QStringLiteral("pctrlexMain"));
+    for (const char *name : pageNames)
+        m_pages->addPage(QLatin1String(name));
+    layout->addWidget(m_pages);
+
+    m_eventLogView = new EventLogView;
+    m_eventLogView->setObjectName(QStringLiteral("lbxEvents"));
+    auto *logLayout = new QVBoxLayout(m_pages->page(QStringLiteral("tabLog")));
+    logLayout->setContentsMargins(5, 0, 5, 5);
+    logLayout->addWidget(m_eventLogView);
+    return main;
+}
+
+QWidget *MainWindow::buildStatusPanel()
+{
+    m_statusPanel = new Panel(this);
+    m_statusPanel->setObjectName(QStringLiteral("mpnlBottom"));
+    m_statusPanel->setFixedHeight(20);
+    m_statusPanel->setPaintBorder(Panel::Top);
+    m_status = new QLabel(QStringLiteral("Please select communication and press >con modem< !"));
+    m_status->setObjectName(QStringLiteral("lblStatus"));
+    m_statusData = new QLabel(QStringLiteral("TX:0   RX:0"));
+    m_statusData->setObjectName(QStringLiteral("lblStatusData"));
+    m_statusData->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto *layout = new QHBoxLayout(m_statusPanel);
+    layout->setContentsMargins(6, 1, 6, 0);
+    layout->addWidget(m_status, 1);
+    layout->addWidget(m_statusData);
+    return m_statusPanel;
+}
+
+void MainWindow::clickPageButton(PageButton button)
+{
+    if (button == PageButton::Info) {
+        emit aboutRequested(true);
+        return;
+    }
+    setPressedPage(button);
+    switch (button) {
+    case PageButton::Terminal:
+        showPage(QStringLiteral("tabTerm"));
+        break;
+    case PageButton::Parameters:
+        showPage(QStringLiteral("tabPara"));
+        break;
+    case PageButton::Firmware:
+        showPage(QStringLiteral("tabUpdateFw"));
+        break;
+    case PageButton::Log:
+        showPage(QStringLiteral("tabLog"));
+        break;
+    case PageButton::Info:
+        break;
+    }
+}
+
+void MainWindow::setPressedPage(PageButton button)
+{
+    for (qsizetype i = 0; i < m_pageButtons.size(); ++i) {
+        if (static_cast<PageButton>(i) != PageButton::Info)
+            m_pageButtons[i]->setDown(static_cast<PageButton>(i) == button);
+    }
+}
+
+bool MainWindow::isPageButtonDown(PageButton button) const
+{
+    return m_pageButtons[static_cast<qsizetype>(button)]->isDown();
+}
+
+void MainWindow::showPage(const QString &name)
+{
+    m_pages->showPage(name);
+}
+
+QString MainWindow::currentPageName() const
+{
+    return m_pages->currentWidget()->objectName();
+}
+
+QString MainWindow::statusText() const
+{
+    return m_status->text();
+}
+
+QString MainWindow::statusDataText() const
+{
+    return m_statusData->text();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+}
+
+} // namespace z7

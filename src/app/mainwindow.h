@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+namespace z7 {
+
+class AppCore;
+class EventLogView;
+class FlatButton;
+class PageControlEx;
+class Panel;
+class ProgressPanel;
+class TitleBar;
+
+// The borderless main window. It lays out the title bar, the page buttons,
+// the link panel, the pages and the status line, and wires them to the
+// subsystems held by AppCore; it keeps no modem state of its own.
+class MainWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class PageButton { Terminal, Parameters, Firmware, Log, Info };
+
+    explicit MainWindow(AppCore &core, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // Acts as a click on one of the five page buttons.
+    void clickPageButton(PageButton button);
+    bool isPageButtonDown(PageButton button) const;
+    QString currentPageName() const;
+
+    ProgressPanel &progressPanel() { return *m_progress; }
+    EventLogView &eventLogView() { return *m_eventLogView; }
+    QString statusText() const;
+    QString statusDataText() const;
+
+signals:
+    // "Info" and the icon ask for the about window (modal from "Info").
+    void aboutRequested(bool modal);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QWidget *buildPageButtons();
+    QWidget *buildPages();
+    QWidget *buildStatusPanel();
+    void showPage(const QString &name);
+    void setPressedPage(PageButton button);
+
+    AppCore &m_core;
+    TitleBar *m_title = nullptr;
+    QList<FlatButton *> m_pageButtons;
+    Panel *m_linkArea = nullptr;
+    PageControlEx *m_pages = nullptr;
+    EventLogView *m_eventLogView = nullptr;
+    Panel *m_statusPanel = nullptr;
+    QLabel *m_status = nullptr;
+    QLabel *m_statusData = nullptr;
+    ProgressPanel *m_progress = nullptr;
+};
+
+} // namespace z7

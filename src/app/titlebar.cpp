@@ -1,0 +1,103 @@
+#include "app/titlebar.h"
+
+#include "app/appicon.h"
+#include "controls/flatbutton.h"
+#include "version.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+
+namespace z7 {
+
+namespace {
+class IconLabel : public QLabel
+{
+public:
+    IconLabel(TitleBar *bar)
+        : QLabel(bar)
+        , m_bar(bar)
+    {
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            emit m_bar->iconClicked();
+    }
+    void mouseDoubleClickEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton)
+            emit m_bar->iconDoubleClicked();
+    }
+
+private:
+    TitleBar *m_bar;
+};
+} // namespace
+
+TitleBar::TitleBar(QWidget *parent)
+    : Panel(parent)
+    , m_title(new QLabel(this))
+    , m_min(new FlatButton(QStringLiteral("_"), this))
+    , m_close(new FlatButton(QStringLiteral("X"), this))
+{
+    setObjectName(QStringLiteral("mpnlHeaser"));
+    setColorFill(QColor(0xF0, 0xF0, 0xF0));
+    setPaintBorder(AllSides);
+    setMovesWindow(true);
+
+    auto *icon = new IconLabel(this);
+    icon->setObjectName(QStringLiteral("imgMainIcon"));
+    icon->setPixmap(appIcon(24));
+    icon->setGeometry(6, 6, 24, 24);
+
+    m_title->setObjectName(QStringLiteral("htmLblPrgName"));
+    m_title->setTextFormat(Qt::RichText);
+    m_title->setText(titleHtml(QString::fromLatin1(programVersion)));
+    m_title->move(36, 8);
+    m_title->adjustSize();
+    m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    m_min->setObjectName(QStringLiteral("mbtnMin"));
+    m_min->resize(22, 21);
+    m_min->setTabStop(false);
+    m_close->setObjectName(QStringLiteral("mbtnClose"));
+    m_close->resize(21, 21);
+    m_close->setTabStop(false);
+    m_close->setColor(QColor(0xFD, 0x00, 0x06));
+    QFont bold = m_close->font();
+    bold.setBold(true);
+    m_close->setFont(bold);
+    QPalette white = m_close->palette();
+    white.setColor(QPalette::ButtonText, Qt::white);
+    m_close->setPalette(white);
+
+    connect(m_min, &FlatButton::clicked, this, &TitleBar::minimizeClicked);
+    connect(m_close, &FlatButton::clicked, this, &TitleBar::closeClicked);
+}
+
+QString TitleBar::titleHtml(const QString &version)
+{
+    return QStringLiteral(
+               "<span style=\"font-family:Arial; font-size:12pt; font-weight:bold; font-style:italic;\">"
+               "<span style=\"color:#FF0000;\">Z7</span><span style=\"color:#000000;\">config</span></span>"
+               "<span style=\"font-family:Arial; font-size:10pt; font-weight:bold; font-style:italic; color:#808080;\">"
+               "&nbsp;&nbsp;Norvik HF modem configuration (%1)</span>")
+        .arg(version.toHtmlEscaped());
+}
+
+QString TitleBar::titleText() const
+{
+    return m_title->text();
+}
+
+void TitleBar::resizeEvent(QResizeEvent *event)
+{
+    Panel::resizeEvent(event);
+    const int top = (height() - 21) / 2;
+    m_close->move(width() - 6 - m_close->width(), top);
+    m_min->move(m_close->x() - 2 - m_min->width(), top);
+}
+
+} // namespace z7

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything with warnings as errors and
+# runs every test with ctest (widgets on Qt's offscreen platform).
+set -euo pipefail
+Z7_ROOT=$(cd "$(dirname "$0")" && pwd)
+source "$Z7_ROOT/scripts/deps.sh"
+
+z7_install_deps
+z7_build "$Z7_ROOT/build/test" -DCMAKE_BUILD_TYPE=Debug -DZ7_WERROR=ON
+
+export QT_QPA_PLATFORM=offscreen
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/tmp/runtime-$(id -u)}
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 0700 "$XDG_RUNTIME_DIR"
+ctest --test-dir "$Z7_ROOT/build/test" --output-on-failure -j "$(nproc)" "$@"

@@ -1,0 +1,86 @@
+#include "app/appcore.h"
+#include "app/eventlogview.h"
+#include "app/mainwindow.h"
+#include "app/progresspanel.h"
+#include "app/titlebar.h"
+#include "support/scripteddialogs.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace z7 {
+namespace {
+
+using Page = MainWindow::PageButton;
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    test::ScriptedDialogs dialogs;
+    AppCore core{dir.path() + u'/', dialogs};
+    MainWindow window{core};
+};
+
+TEST_F(MainWindowTest, StartsFramelessOnTheTerminalPage)
+{
+    EXPECT_EQ(window.size(), QSize(697, 637));
+    EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(window.currentPageName(), QStringLiteral("tabTerm"));
+    EXPECT_TRUE(window.isPageButtonDown(Page::Terminal));
+    EXPECT_FALSE(window.isPageButtonDown(Page::Log));
+    for (const char *sub : {"log", "webupdate", "settings"})
+        EXPECT_TRUE(QDir(dir.filePath(QLatin1String(sub))).exists()) << sub;
+}
+
+TEST_F(MainWindowTest, PageButtonsShowTheirPageAndPressedState)
+{
+    window.clickPageButton(Page::Log);
+    EXPECT_EQ(window.currentPageName(), QStringLiteral("tabLog"));
+    EXPECT_TRUE(window.isPageButtonDown(Page::Log));
+    EXPECT_FALSE(window.isPageButtonDown(Page::Terminal));
+    window.clickPageButton(Page::Firmware);
+    EXPECT_EQ(window.currentPageName(), QStringLiteral("tabUpdateFw"));
+    EXPECT_FALSE(window.isPageButtonDown(Page::Log));
+}
+
+TEST_F(MainWindowTest, InfoAsksForTheAboutWindowAndChangesNothing)
+{
+    QSignalSpy about(&window, &MainWindow::aboutRequested);
+    window.clickPageButton(Page::Log);
+    window.clickPageButton(Page::Info);
+    ASSERT_EQ(about.count(), 1);
+    EXPECT_TRUE(about.at(0).at(0).toBool());
+    EXPECT_EQ(window.currentPageName(), QStringLiteral("tabLog"));
+    EXPECT_TRUE(window.isPageButtonDown(Page::Log));
+}
+
+TEST_F(MainWindowTest, ProgressPanelIsHiddenAndCentred)
+{
+    const ProgressPanel &panel = window.progressPanel();
+    EXPECT_TRUE(panel.isHidden());
+    EXPECT_EQ(panel.size(), QSize(258, 85));
+    EXPECT_EQ(panel.pos(), QPoint(697 / 2 - 258 / 2, 637 / 2 - 85 / 2));
+}
+
+TEST_F(MainWindowTest, EventLogLinesReachTheLogPage)
+{
+    core.eventLog().addError(QStringLiteral("something failed"));
+    ASSERT_EQ(window.eventLogView().count(), 1);
+    EXPECT_EQ(window.eventLogView().item(0)->text(), core.eventLog().lines().constFirst());
+}
+
+TEST(TitleBar, TitleHasRedZ7AndTheVersion)
+{
+    const QString html = TitleBar::titleHtml(QStringLiteral("1.2.3"));
+    EXPECT_TRUE(html.contains(QStringLiteral("color:#FF0000;\">Z7<")));
+    EXPECT_TRUE(html.contains(QStringLiteral("color:#000000;\">config<")));
+    EXPECT_TRUE(html.contains(QStringLiteral("(1.2.3)")));
+    EXPECT_TRUE(html.contains(QStringLiteral("color:#808080")));
+}
+
+} // namespace
+} // namespace z7

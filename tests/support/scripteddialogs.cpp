@@ -1,0 +1,42 @@
+#include "support/scripteddialogs.h"
+
+namespace z7::test {
+
+void ScriptedDialogs::errorBox(const QString &message)
+{
+    boxes.append({QStringLiteral("error"), message});
+}
+
+void ScriptedDialogs::infoBox(const QString &message)
+{
+    boxes.append({QStringLiteral("info"), message});
+}
+
+bool ScriptedDialogs::confirmBox(const QString &question)
+{
+    boxes.append({QStringLiteral("confirm"), question});
+    return confirmAnswers.isEmpty() ? false : confirmAnswers.takeFirst();
+}
+
+QString ScriptedDialogs::openFileName(const FileDialogRequest &request)
+{
+    fileRequests.append(request);
+    return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+}
+
+QString ScriptedDialogs::saveFileName(const FileDialogRequest &request)
+{
+    return openFileName(request);
+}
+
+QStringList ScriptedDialogs::texts(const QString &kind) const
+{
+    QStringList result;
+    for (const Box &box : boxes) {
+        if (box.kind == kind)
+            result.append(box.text);
+    }
+    return result;
+}
+
+} // namespace z7::test

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app/dialogs.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <optional>
+
+namespace z7::test {
+
+// Records every box and answers questions and file dialogs from a script.
+class ScriptedDialogs : public Dialogs
+{
+public:
+    struct Box
+    {
+        QString kind;   // "error", "info" or "confirm"
+        QString text;
+    };
+
+    void errorBox(const QString &message) override;
+    void infoBox(const QString &message) override;
+    bool confirmBox(const QString &question) override;
+
+    void textToClipboard(const QString &text) override { clipboard = text; }
+    std::optional<QString> clipboardText() override { return clipboard; }
+    void clearClipboard() override { clipboard.reset(); }
+
+    QString openFileName(const FileDialogRequest &request) override;
+    QString saveFileName(const FileDialogRequest &request) override;
+
+    QStringList texts(const QString &kind) const;
+
+    QList<Box> boxes;
+    QList<bool> confirmAnswers;          // taken in order; No when empty
+    QStringList fileAnswers;             // taken in order; cancel when empty
+    QList<FileDialogRequest> fileRequests;
+    std::optional<QString> clipboard;
+};
+
+} // namespace z7::test
