@@ -1,6 +1,6 @@
 #include "app/appcore.h"
 #include "app/appdir.h"
-#include "app/mainwindow.h"
+#include "app/frmmain.h"
 #include "app/widgetdialogs.h"
 #include "version.h"
 
@@ -31,7 +31,7 @@ int main(int argc, char *argv[])
 
     z7::WidgetDialogs dialogs;
     z7::AppCore core(appDir, dialogs);
-    z7::MainWindow window(core);
+    z7::TfrmMain window(core);
     dialogs.setOwner(&window);
     window.show();
     return QApplication::exec();

@@ -1,18 +1,18 @@
 #include "app/progresspanel.h"
 
 #include "app/appicon.h"
-#include "controls/progressbar.h"
+#include "controls/myprogressbar.h"
 
 #include <QLabel>
 
 namespace z7 {
 
 ProgressPanel::ProgressPanel(QWidget *parent)
-    : Panel(parent)
+    : TMyPanel(parent)
     , m_caption(new QLabel(this))
     , m_status(new QLabel(this))
     , m_action(new QLabel(this))
-    , m_bar(new ProgressBar(this))
+    , m_bar(new TMyProgressBar(this))
 {
     setObjectName(QStringLiteral("mpnlDoCmdList"));
     resize(258, 85);

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "controls/panel.h"
+#include "controls/mypanel.h"
 
 class QLabel;
 
 namespace z7 {
 
-class ProgressBar;
+class TMyProgressBar;
 
 // The small panel that long modem operations show in the middle of the main
 // window: a caption, a bar, a status text and the current action.
-class ProgressPanel : public Panel
+class ProgressPanel : public TMyPanel
 {
     Q_OBJECT
 public:
@@ -19,7 +19,7 @@ public:
     QString caption() const;
     QString status() const;
     QString action() const;
-    const ProgressBar &bar() const { return *m_bar; }
+    const TMyProgressBar &bar() const { return *m_bar; }
 
 public slots:
     void setCaption(const QString &caption);
@@ -34,7 +34,7 @@ private:
     QLabel *m_caption;
     QLabel *m_status;
     QLabel *m_action;
-    ProgressBar *m_bar;
+    TMyProgressBar *m_bar;
 };
 
 } // namespace z7

@@ -1,7 +1,7 @@
 #include "app/titlebar.h"
 
 #include "app/appicon.h"
-#include "controls/flatbutton.h"
+#include "controls/mybutton.h"
 #include "version.h"
 
 #include <QLabel>
@@ -37,10 +37,10 @@ private:
 } // namespace
 
 TitleBar::TitleBar(QWidget *parent)
-    : Panel(parent)
+    : TMyPanel(parent)
     , m_title(new QLabel(this))
-    , m_min(new FlatButton(QStringLiteral("_"), this))
-    , m_close(new FlatButton(QStringLiteral("X"), this))
+    , m_min(new TMyButton(QStringLiteral("_"), this))
+    , m_close(new TMyButton(QStringLiteral("X"), this))
 {
     setObjectName(QStringLiteral("mpnlHeaser"));
     setColorFill(QColor(0xF0, 0xF0, 0xF0));
@@ -73,8 +73,8 @@ TitleBar::TitleBar(QWidget *parent)
     white.setColor(QPalette::ButtonText, Qt::white);
     m_close->setPalette(white);
 
-    connect(m_min, &FlatButton::clicked, this, &TitleBar::minimizeClicked);
-    connect(m_close, &FlatButton::clicked, this, &TitleBar::closeClicked);
+    connect(m_min, &TMyButton::clicked, this, &TitleBar::minimizeClicked);
+    connect(m_close, &TMyButton::clicked, this, &TitleBar::closeClicked);
 }
 
 QString TitleBar::titleHtml(const QString &version)
@@ -94,7 +94,7 @@ QString TitleBar::titleText() const
 
 void TitleBar::resizeEvent(QResizeEvent *event)
 {
-    Panel::resizeEvent(event);
+    TMyPanel::resizeEvent(event);
     const int top = (height() - 21) / 2;
     m_close->move(width() - 6 - m_close->width(), top);
     m_min->move(m_close->x() - 2 - m_min->width(), top);

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "controls/panel.h"
+#include "controls/mypanel.h"
 
 class QLabel;
 
 namespace z7 {
 
-class FlatButton;
+class TMyButton;
 
 // The borderless window's title bar: icon, title text, "_" and "X".
 // Pressing on the bar or the title drags the window.
-class TitleBar : public Panel
+class TitleBar : public TMyPanel
 {
     Q_OBJECT
 public:
@@ -30,8 +30,8 @@ protected:
 
 private:
     QLabel *m_title;
-    FlatButton *m_min;
-    FlatButton *m_close;
+    TMyButton *m_min;
+    TMyButton *m_close;
 };
 
 } // namespace z7

@@ -8,45 +8,45 @@
 
 namespace z7 {
 
-NumberEdit::NumberEdit(QWidget *parent)
+TNumberEdit::TNumberEdit(QWidget *parent)
     : QLineEdit(QStringLiteral("0"), parent)
 {
     setMaxLength(1);
     resize(60, height());
 }
 
-void NumberEdit::setIntMin(int value)
+void TNumberEdit::setIntMin(int value)
 {
     m_min = value;
     rebuildHint();
 }
 
-void NumberEdit::setIntMax(int value)
+void TNumberEdit::setIntMax(int value)
 {
     m_max = value;
     setMaxLength(static_cast<int>(QString::number(m_max).size()));
     rebuildHint();
 }
 
-void NumberEdit::setIntDef(int value)
+void TNumberEdit::setIntDef(int value)
 {
     m_def = value;
     rebuildHint();
 }
 
-void NumberEdit::setAutoHint(bool on)
+void TNumberEdit::setAutoHint(bool on)
 {
     m_autoHint = on;
     rebuildHint();
 }
 
-void NumberEdit::setAutoHintText(const QString &text)
+void TNumberEdit::setAutoHintText(const QString &text)
 {
     m_autoHintText = text;
     rebuildHint();
 }
 
-void NumberEdit::rebuildHint()
+void TNumberEdit::rebuildHint()
 {
     if (!m_autoHint) {
         setToolTip(m_autoHintText);
@@ -59,19 +59,19 @@ void NumberEdit::rebuildHint()
                    .arg(m_def));
 }
 
-int NumberEdit::value()
+int TNumberEdit::value()
 {
     if (text().isEmpty())
         setText(QString::number(m_min));
     return text().toInt();
 }
 
-void NumberEdit::setValue(int value)
+void TNumberEdit::setValue(int value)
 {
     setText(QString::number(std::min(value, m_max)));
 }
 
-void NumberEdit::keyPressEvent(QKeyEvent *event)
+void TNumberEdit::keyPressEvent(QKeyEvent *event)
 {
     setMaxLength(static_cast<int>(QString::number(m_max).size()));
     const QString typed = event->text();
@@ -89,7 +89,7 @@ void NumberEdit::keyPressEvent(QKeyEvent *event)
     QLineEdit::keyPressEvent(event);
 }
 
-bool NumberEdit::checkRange()
+bool TNumberEdit::checkRange()
 {
     if (text().isEmpty())
         setText(QString::number(m_min));
@@ -109,7 +109,7 @@ bool NumberEdit::checkRange()
     return false;
 }
 
-void NumberEdit::focusOutEvent(QFocusEvent *event)
+void TNumberEdit::focusOutEvent(QFocusEvent *event)
 {
     if (checkRange()) {
         QLineEdit::focusOutEvent(event);

@@ -9,11 +9,11 @@ class Dialogs;
 // A one-line edit for a whole number within a range: only digits can be
 // typed, the text is never longer than the largest value, and the range is
 // checked when the focus leaves the field.
-class NumberEdit : public QLineEdit
+class TNumberEdit : public QLineEdit
 {
     Q_OBJECT
 public:
-    explicit NumberEdit(QWidget *parent = nullptr);
+    explicit TNumberEdit(QWidget *parent = nullptr);
 
     void setDialogs(Dialogs *dialogs) { m_dialogs = dialogs; }
 

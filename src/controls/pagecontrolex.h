@@ -6,7 +6,7 @@ namespace z7 {
 
 // A page control without a tab row: every page covers the whole control and
 // buttons elsewhere choose the page shown.
-class PageControlEx : public QStackedWidget
+class TPageControlEx : public QStackedWidget
 {
     Q_OBJECT
 public:

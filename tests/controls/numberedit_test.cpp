@@ -8,7 +8,7 @@
 namespace z7 {
 namespace {
 
-class NumberEditTest : public ::testing::Test
+class TNumberEditTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -20,10 +20,10 @@ protected:
         edit.clear();
     }
     test::ScriptedDialogs dialogs;
-    NumberEdit edit;
+    TNumberEdit edit;
 };
 
-TEST_F(NumberEditTest, OnlyDigitsCanBeTyped)
+TEST_F(TNumberEditTest, OnlyDigitsCanBeTyped)
 {
     QTest::keyClicks(&edit, QStringLiteral("3a-0.0"));
     EXPECT_EQ(edit.text(), QStringLiteral("300"));
@@ -31,13 +31,13 @@ TEST_F(NumberEditTest, OnlyDigitsCanBeTyped)
     EXPECT_EQ(edit.text(), QStringLiteral("30"));
 }
 
-TEST_F(NumberEditTest, NeverLongerThanTheLargestValue)
+TEST_F(TNumberEditTest, NeverLongerThanTheLargestValue)
 {
     QTest::keyClicks(&edit, QStringLiteral("700001"));
     EXPECT_EQ(edit.text(), QStringLiteral("70000"));
 }
 
-TEST_F(NumberEditTest, OutOfRangeOnLeavingShowsTheMessageAndTakesTheNearerLimit)
+TEST_F(TNumberEditTest, OutOfRangeOnLeavingShowsTheMessageAndTakesTheNearerLimit)
 {
     edit.setText(QStringLiteral("0"));
     EXPECT_FALSE(edit.checkRange());
@@ -49,7 +49,7 @@ TEST_F(NumberEditTest, OutOfRangeOnLeavingShowsTheMessageAndTakesTheNearerLimit)
     EXPECT_EQ(edit.text(), QStringLiteral("65535"));
 }
 
-TEST_F(NumberEditTest, EmptyFieldTakesTheLowestValueWithoutMessage)
+TEST_F(TNumberEditTest, EmptyFieldTakesTheLowestValueWithoutMessage)
 {
     EXPECT_TRUE(edit.checkRange());
     EXPECT_EQ(edit.text(), QStringLiteral("1"));
@@ -58,9 +58,9 @@ TEST_F(NumberEditTest, EmptyFieldTakesTheLowestValueWithoutMessage)
     EXPECT_EQ(edit.value(), 1);
 }
 
-TEST_F(NumberEditTest, WithoutMaximumAnyValuePassesButWritesAreCapped)
+TEST_F(TNumberEditTest, WithoutMaximumAnyValuePassesButWritesAreCapped)
 {
-    NumberEdit open;
+    TNumberEdit open;
     open.setDialogs(&dialogs);
     open.setText(QStringLiteral("99"));
     EXPECT_TRUE(open.checkRange());
@@ -68,9 +68,9 @@ TEST_F(NumberEditTest, WithoutMaximumAnyValuePassesButWritesAreCapped)
     EXPECT_EQ(open.text(), QStringLiteral("0"));
 }
 
-TEST_F(NumberEditTest, HintDescribesTheRange)
+TEST_F(TNumberEditTest, HintDescribesTheRange)
 {
-    NumberEdit symbol;
+    TNumberEdit symbol;
     symbol.setIntMin(1);
     symbol.setIntMax(94);
     symbol.setIntDef(13);

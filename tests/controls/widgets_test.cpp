@@ -1,6 +1,6 @@
-#include "controls/flatbutton.h"
+#include "controls/mybutton.h"
 #include "controls/pagecontrolex.h"
-#include "controls/progressbar.h"
+#include "controls/myprogressbar.h"
 
 #include <QDialog>
 #include <QSignalSpy>
@@ -11,11 +11,11 @@
 namespace z7 {
 namespace {
 
-TEST(FlatButton, CheckerTogglesDownOnEveryClick)
+TEST(TMyButton, CheckerTogglesDownOnEveryClick)
 {
-    FlatButton button(QStringLiteral("con modem"));
+    TMyButton button(QStringLiteral("con modem"));
     button.setChecker(true);
-    QSignalSpy clicked(&button, &FlatButton::clicked);
+    QSignalSpy clicked(&button, &TMyButton::clicked);
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_TRUE(button.isDown());
     QTest::mouseClick(&button, Qt::LeftButton);
@@ -23,32 +23,32 @@ TEST(FlatButton, CheckerTogglesDownOnEveryClick)
     EXPECT_EQ(clicked.count(), 2);
 }
 
-TEST(FlatButton, DisabledButtonIgnoresClicks)
+TEST(TMyButton, DisabledButtonIgnoresClicks)
 {
-    FlatButton button;
+    TMyButton button;
     button.setEnabled(false);
-    QSignalSpy clicked(&button, &FlatButton::clicked);
+    QSignalSpy clicked(&button, &TMyButton::clicked);
     QTest::mouseClick(&button, Qt::LeftButton);
     button.click();
     EXPECT_EQ(clicked.count(), 0);
 }
 
-TEST(FlatButton, SpaceOnAFocusedButtonClicksOnce)
+TEST(TMyButton, SpaceOnAFocusedButtonClicksOnce)
 {
-    FlatButton button;
+    TMyButton button;
     button.show();
     button.setFocus();
-    QSignalSpy clicked(&button, &FlatButton::clicked);
+    QSignalSpy clicked(&button, &TMyButton::clicked);
     QTest::keyClick(&button, Qt::Key_Space);
     EXPECT_EQ(clicked.count(), 1);
 }
 
-TEST(FlatButton, ModalResultClosesItsDialog)
+TEST(TMyButton, ModalResultClosesItsDialog)
 {
     QDialog dialog;
-    auto *ok = new FlatButton(QStringLiteral("OK"), &dialog);
+    auto *ok = new TMyButton(QStringLiteral("OK"), &dialog);
     ok->setModalResult(QDialog::Accepted);
-    QSignalSpy clicked(ok, &FlatButton::clicked);
+    QSignalSpy clicked(ok, &TMyButton::clicked);
     dialog.show();
     ok->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -56,9 +56,9 @@ TEST(FlatButton, ModalResultClosesItsDialog)
     EXPECT_EQ(clicked.count(), 1);
 }
 
-TEST(ProgressBar, BarLengthRoundsHalvesToEven)
+TEST(TMyProgressBar, BarLengthRoundsHalvesToEven)
 {
-    ProgressBar bar;
+    TMyProgressBar bar;
     bar.resize(433, 12);
     bar.setBorder(0);
     bar.setPosition(50);
@@ -71,9 +71,9 @@ TEST(ProgressBar, BarLengthRoundsHalvesToEven)
     EXPECT_EQ(bar.minimum(), 100);
 }
 
-TEST(PageControlEx, PagesCoverTheWholeControl)
+TEST(TPageControlEx, PagesCoverTheWholeControl)
 {
-    PageControlEx pages;
+    TPageControlEx pages;
     pages.resize(300, 200);
     pages.addPage(QStringLiteral("one"));
     QWidget *two = pages.addPage(QStringLiteral("two"));

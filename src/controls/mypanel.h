@@ -9,7 +9,7 @@ namespace z7 {
 // The container panel of every window: optional (rounded) bevels, a flat or
 // two-tone fill or a background picture, a caption and single black border
 // lines on chosen sides. It can also drag its window.
-class Panel : public QWidget
+class TMyPanel : public QWidget
 {
     Q_OBJECT
 public:
@@ -17,7 +17,7 @@ public:
     enum BorderSide { NoSide = 0, Top = 1, Bottom = 2, Left = 4, Right = 8, AllSides = 15 };
     Q_DECLARE_FLAGS(BorderSides, BorderSide)
 
-    explicit Panel(QWidget *parent = nullptr);
+    explicit TMyPanel(QWidget *parent = nullptr);
 
     void setColor(const QColor &color);          // the panel's own colour (upper half of the glow)
     void setColor2(const QColor &color);         // lower half of the glow
@@ -66,7 +66,7 @@ private:
     QPixmap m_background;
 };
 
-Q_DECLARE_OPERATORS_FOR_FLAGS(Panel::BorderSides)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TMyPanel::BorderSides)
 
 // Starts a system move of the widget's window, falling back to following the
 // mouse where the window system offers no move (no window manager).

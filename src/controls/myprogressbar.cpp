@@ -1,4 +1,4 @@
-#include "controls/progressbar.h"
+#include "controls/myprogressbar.h"
 
 #include "app/drawing.h"
 
@@ -8,7 +8,7 @@
 
 namespace z7 {
 
-ProgressBar::ProgressBar(QWidget *parent)
+TMyProgressBar::TMyProgressBar(QWidget *parent)
     : QWidget(parent)
     , m_back(palette().color(QPalette::Button))
     , m_bar(m_back)
@@ -16,44 +16,44 @@ ProgressBar::ProgressBar(QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void ProgressBar::setMinimum(int value)
+void TMyProgressBar::setMinimum(int value)
 {
     m_min = std::min(value, m_max);
     update();
 }
 
-void ProgressBar::setMaximum(int value)
+void TMyProgressBar::setMaximum(int value)
 {
     m_max = value;
     update();
 }
 
-void ProgressBar::setPosition(int value)
+void TMyProgressBar::setPosition(int value)
 {
     m_pos = std::min(value, m_max);
     update();
 }
 
-void ProgressBar::setBorder(int border) { m_border = border; update(); }
-void ProgressBar::setDirection(Direction direction) { m_direction = direction; update(); }
-void ProgressBar::setGlowPaint(bool glow) { m_glow = glow; update(); }
-void ProgressBar::setShowPercent(bool show) { m_showPercent = show; update(); }
+void TMyProgressBar::setBorder(int border) { m_border = border; update(); }
+void TMyProgressBar::setDirection(Direction direction) { m_direction = direction; update(); }
+void TMyProgressBar::setGlowPaint(bool glow) { m_glow = glow; update(); }
+void TMyProgressBar::setShowPercent(bool show) { m_showPercent = show; update(); }
 
-void ProgressBar::setBackColors(const QColor &first, const QColor &second)
+void TMyProgressBar::setBackColors(const QColor &first, const QColor &second)
 {
     m_back = first;
     m_back2 = second;
     update();
 }
 
-void ProgressBar::setBarColors(const QColor &first, const QColor &second)
+void TMyProgressBar::setBarColors(const QColor &first, const QColor &second)
 {
     m_bar = first;
     m_bar2 = second;
     update();
 }
 
-void ProgressBar::setEdgeColors(const QColor &light, const QColor &dark)
+void TMyProgressBar::setEdgeColors(const QColor &light, const QColor &dark)
 {
     m_light = light;
     m_dark = dark;
@@ -61,13 +61,13 @@ void ProgressBar::setEdgeColors(const QColor &light, const QColor &dark)
 }
 
 namespace {
-bool horizontal(ProgressBar::Direction d)
+bool horizontal(TMyProgressBar::Direction d)
 {
-    return d == ProgressBar::Direction::LeftRight || d == ProgressBar::Direction::RightLeft;
+    return d == TMyProgressBar::Direction::LeftRight || d == TMyProgressBar::Direction::RightLeft;
 }
 } // namespace
 
-int ProgressBar::barLength() const
+int TMyProgressBar::barLength() const
 {
     const int range = m_max - m_min;
     if (range == 0)   // an empty range shows no bar
@@ -77,14 +77,14 @@ int ProgressBar::barLength() const
     return f > 0 ? static_cast<int>(std::lrint(f)) : 0;
 }
 
-QString ProgressBar::percentText() const
+QString TMyProgressBar::percentText() const
 {
     const int range = m_max - m_min;
     const double p = range == 0 ? 0.0 : 100.0 / range * m_pos;
     return QString::number(std::lrint(p)) + u'%';
 }
 
-QRect ProgressBar::barRect(int length) const
+QRect TMyProgressBar::barRect(int length) const
 {
     const int b = m_border;
     const int w = width();
@@ -118,7 +118,7 @@ void drawFrame(QPainter &painter, const QRect &r, const QColor &topLeft, const Q
 }
 } // namespace
 
-void ProgressBar::paintEvent(QPaintEvent *)
+void TMyProgressBar::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     if (m_glow)

@@ -10,11 +10,11 @@ namespace z7 {
 // The owner-drawn push button of every window: a flat face with a bevelled
 // edge, lighter under the mouse, a pressed look while held or while "down",
 // optionally a toggle (checker) and a modal-result button.
-class FlatButton : public QWidget
+class TMyButton : public QWidget
 {
     Q_OBJECT
 public:
-    explicit FlatButton(const QString &caption = QString(), QWidget *parent = nullptr);
+    explicit TMyButton(const QString &caption = QString(), QWidget *parent = nullptr);
 
     QString caption() const { return m_caption; }
     void setCaption(const QString &caption);

@@ -8,13 +8,13 @@ namespace z7 {
 // The owner-drawn progress bar: a sunken background, a raised bar whose
 // length follows the position, optional two-tone fills and the percentage in
 // the middle of the bar when it fits.
-class ProgressBar : public QWidget
+class TMyProgressBar : public QWidget
 {
     Q_OBJECT
 public:
     enum class Direction { LeftRight, RightLeft, BottomTop, TopBottom };
 
-    explicit ProgressBar(QWidget *parent = nullptr);
+    explicit TMyProgressBar(QWidget *parent = nullptr);
 
     int minimum() const { return m_min; }
     int maximum() const { return m_max; }

@@ -1,4 +1,4 @@
-#include "controls/panel.h"
+#include "controls/mypanel.h"
 
 #include "app/drawing.h"
 
@@ -9,24 +9,24 @@
 
 namespace z7 {
 
-Panel::Panel(QWidget *parent)
+TMyPanel::TMyPanel(QWidget *parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void Panel::setColor(const QColor &color) { m_color = color; update(); }
-void Panel::setColor2(const QColor &color) { m_color2 = color; update(); }
-void Panel::setColorFill(const QColor &color) { m_fill = color; update(); }
+void TMyPanel::setColor(const QColor &color) { m_color = color; update(); }
+void TMyPanel::setColor2(const QColor &color) { m_color2 = color; update(); }
+void TMyPanel::setColorFill(const QColor &color) { m_fill = color; update(); }
 
-void Panel::setColor3D(const QColor &light, const QColor &dark)
+void TMyPanel::setColor3D(const QColor &light, const QColor &dark)
 {
     m_light = light;
     m_dark = dark;
     update();
 }
 
-void Panel::setBevels(Bevel outer, Bevel inner, int bevelWidth)
+void TMyPanel::setBevels(Bevel outer, Bevel inner, int bevelWidth)
 {
     m_outer = outer;
     m_inner = inner;
@@ -34,19 +34,19 @@ void Panel::setBevels(Bevel outer, Bevel inner, int bevelWidth)
     update();
 }
 
-void Panel::setBorderWidth(int width) { m_borderWidth = width; update(); }
-void Panel::setRoundRect(bool round) { m_round = round; update(); }
-void Panel::setGlowPaint(bool glow) { m_glow = glow; update(); }
-void Panel::setPaintBorder(BorderSides sides) { m_sides = sides; update(); }
+void TMyPanel::setBorderWidth(int width) { m_borderWidth = width; update(); }
+void TMyPanel::setRoundRect(bool round) { m_round = round; update(); }
+void TMyPanel::setGlowPaint(bool glow) { m_glow = glow; update(); }
+void TMyPanel::setPaintBorder(BorderSides sides) { m_sides = sides; update(); }
 
-void Panel::setCaption(const QString &caption, Qt::Alignment alignment)
+void TMyPanel::setCaption(const QString &caption, Qt::Alignment alignment)
 {
     m_caption = caption;
     m_alignment = alignment;
     update();
 }
 
-bool Panel::setBackground(const QPixmap &picture, bool stretch)
+bool TMyPanel::setBackground(const QPixmap &picture, bool stretch)
 {
     update();
     if (!picture.isNull() && (picture.width() < 8 || picture.height() < 8))
@@ -56,7 +56,7 @@ bool Panel::setBackground(const QPixmap &picture, bool stretch)
     return true;
 }
 
-void Panel::drawBevel(QPainter &painter, const QRect &area, Bevel bevel) const
+void TMyPanel::drawBevel(QPainter &painter, const QRect &area, Bevel bevel) const
 {
     if (bevel == Bevel::None || bevel == Bevel::Space)
         return;
@@ -84,7 +84,7 @@ void Panel::drawBevel(QPainter &painter, const QRect &area, Bevel bevel) const
     }
 }
 
-void Panel::paintEvent(QPaintEvent *)
+void TMyPanel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), m_color);
@@ -147,19 +147,19 @@ void Panel::paintEvent(QPaintEvent *)
         painter.drawLine(width() - 1, 0, width() - 1, height());
 }
 
-void Panel::mousePressEvent(QMouseEvent *event)
+void TMyPanel::mousePressEvent(QMouseEvent *event)
 {
     if (m_movesWindow && event->button() == Qt::LeftButton)
         startWindowDrag(this, event->globalPosition().toPoint());
     QWidget::mousePressEvent(event);
 }
 
-void Panel::enterEvent(QEnterEvent *)
+void TMyPanel::enterEvent(QEnterEvent *)
 {
     emit mouseEntered();
 }
 
-void Panel::leaveEvent(QEvent *)
+void TMyPanel::leaveEvent(QEvent *)
 {
     emit mouseLeft();
 }

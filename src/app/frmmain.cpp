@@ -1,12 +1,12 @@
-#include "app/mainwindow.h"
+#include "app/frmmain.h"
 
 #include "app/appcore.h"
 #include "app/eventlogview.h"
 #include "app/progresspanel.h"
 #include "app/titlebar.h"
-#include "controls/flatbutton.h"
+#include "controls/mybutton.h"
 #include "controls/pagecontrolex.h"
-#include "controls/panel.h"
+#include "controls/mypanel.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -34,7 +34,7 @@ const PageButtonInfo pageButtonInfo[] = {
 };
 } // namespace
 
-MainWindow::MainWindow(AppCore &core, QWidget *parent)
+TfrmMain::TfrmMain(AppCore &core, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
     , m_core(core)
 {
@@ -50,7 +50,7 @@ MainWindow::MainWindow(AppCore &core, QWidget *parent)
     connect(m_title, &TitleBar::iconDoubleClicked, this, &QWidget::close);
     connect(m_title, &TitleBar::iconClicked, this, [this] { emit aboutRequested(false); });
 
-    m_linkArea = new Panel(this);
+    m_linkArea = new TMyPanel(this);
     m_linkArea->setObjectName(QStringLiteral("mpnlCom"));
     m_linkArea->setFixedHeight(40);
 
@@ -75,15 +75,15 @@ MainWindow::MainWindow(AppCore &core, QWidget *parent)
     clickPageButton(PageButton::Terminal);
 }
 
-MainWindow::~MainWindow() = default;
+TfrmMain::~TfrmMain() = default;
 
-QWidget *MainWindow::buildPageButtons()
+QWidget *TfrmMain::buildPageButtons()
 {
-    auto *panel = new Panel(this);
+    auto *panel = new TMyPanel(this);
     panel->setObjectName(QStringLiteral("mpnlMainButton"));
     panel->setFixedHeight(25);
     for (const PageButtonInfo &info : pageButtonInfo) {
-        auto *button = new FlatButton(QLatin1String(info.caption), panel);
+        auto *button = new TMyButton(QLatin1String(info.caption), panel);
         button->setObjectName(QLatin1String(info.name));
         button->setGeometry(info.left, 0, 97, 26);
         button->setTabStop(false);
@@ -95,19 +95,19 @@ QWidget *MainWindow::buildPageButtons()
         button->setColorDown(QColor(0xAA, 0xD5, 0xFF));
         button->setPaintDown(true);
         const auto which = static_cast<PageButton>(m_pageButtons.size());
-        connect(button, &FlatButton::clicked, this, [this, which] { clickPageButton(which); });
+        connect(button, &TMyButton::clicked, this, [this, which] { clickPageButton(which); });
         m_pageButtons.append(button);
     }
     return panel;
 }
 
-QWidget *MainWindow::buildPages()
+QWidget *TfrmMain::buildPages()
 {
-    auto *main = new Panel(this);
+    auto *main = new TMyPanel(this);
     main->setObjectName(QStringLiteral("mpnlMain"));
     auto *layout = new QVBoxLayout(main);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_pages = new PageControlEx(main);
+    m_pages = new TPageControlEx(main);
     m_pages->setObjectName(QStringLiteral("pctrlexMain"));
     for (const char *name : pageNames)
         m_pages->addPage(QLatin1String(name));
@@ -121,12 +121,12 @@ QWidget *MainWindow::buildPages()
     return main;
 }
 
-QWidget *MainWindow::buildStatusPanel()
+QWidget *TfrmMain::buildStatusPanel()
 {
-    m_statusPanel = new Panel(this);
+    m_statusPanel = new TMyPanel(this);
     m_statusPanel->setObjectName(QStringLiteral("mpnlBottom"));
     m_statusPanel->setFixedHeight(20);
-    m_statusPanel->setPaintBorder(Panel::Top);
+    m_statusPanel->setPaintBorder(TMyPanel::Top);
     m_status = new QLabel(QStringLiteral("Please select communication and press >con modem< !"));
     m_status->setObjectName(QStringLiteral("lblStatus"));
     m_statusData = new QLabel(QStringLiteral("TX:0   RX:0"));
@@ -139,7 +139,7 @@ QWidget *MainWindow::buildStatusPanel()
     return m_statusPanel;
 }
 
-void MainWindow::clickPageButton(PageButton button)
+void TfrmMain::clickPageButton(PageButton button)
 {
     if (button == PageButton::Info) {
         emit aboutRequested(true);
@@ -164,7 +164,7 @@ void MainWindow::clickPageButton(PageButton button)
     }
 }
 
-void MainWindow::setPressedPage(PageButton button)
+void TfrmMain::setPressedPage(PageButton button)
 {
     for (qsizetype i = 0; i < m_pageButtons.size(); ++i) {
         if (static_cast<PageButton>(i) != PageButton::Info)
@@ -172,32 +172,32 @@ void MainWindow::setPressedPage(PageButton button)
     }
 }
 
-bool MainWindow::isPageButtonDown(PageButton button) const
+bool TfrmMain::isPageButtonDown(PageButton button) const
 {
     return m_pageButtons[static_cast<qsizetype>(button)]->isDown();
 }
 
-void MainWindow::showPage(const QString &name)
+void TfrmMain::showPage(const QString &name)
 {
     m_pages->showPage(name);
 }
 
-QString MainWindow::currentPageName() const
+QString TfrmMain::currentPageName() const
 {
     return m_pages->currentWidget()->objectName();
 }
 
-QString MainWindow::statusText() const
+QString TfrmMain::statusText() const
 {
     return m_status->text();
 }
 
-QString MainWindow::statusDataText() const
+QString TfrmMain::statusDataText() const
 {
     return m_statusData->text();
 }
 
-void MainWindow::closeEvent(QCloseEvent *event)
+void TfrmMain::closeEvent(QCloseEvent *event)
 {
     event->accept();
 }

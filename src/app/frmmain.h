@@ -8,23 +8,23 @@ namespace z7 {
 
 class AppCore;
 class EventLogView;
-class FlatButton;
-class PageControlEx;
-class Panel;
+class TMyButton;
+class TPageControlEx;
+class TMyPanel;
 class ProgressPanel;
 class TitleBar;
 
 // The borderless main window. It lays out the title bar, the page buttons,
 // the link panel, the pages and the status line, and wires them to the
 // subsystems held by AppCore; it keeps no modem state of its own.
-class MainWindow : public QWidget
+class TfrmMain : public QWidget
 {
     Q_OBJECT
 public:
     enum class PageButton { Terminal, Parameters, Firmware, Log, Info };
 
-    explicit MainWindow(AppCore &core, QWidget *parent = nullptr);
-    ~MainWindow() override;
+    explicit TfrmMain(AppCore &core, QWidget *parent = nullptr);
+    ~TfrmMain() override;
 
     // Acts as a click on one of the five page buttons.
     void clickPageButton(PageButton button);
@@ -52,11 +52,11 @@ private:
 
     AppCore &m_core;
     TitleBar *m_title = nullptr;
-    QList<FlatButton *> m_pageButtons;
-    Panel *m_linkArea = nullptr;
-    PageControlEx *m_pages = nullptr;
+    QList<TMyButton *> m_pageButtons;
+    TMyPanel *m_linkArea = nullptr;
+    TPageControlEx *m_pages = nullptr;
     EventLogView *m_eventLogView = nullptr;
-    Panel *m_statusPanel = nullptr;
+    TMyPanel *m_statusPanel = nullptr;
     QLabel *m_status = nullptr;
     QLabel *m_statusData = nullptr;
     ProgressPanel *m_progress = nullptr;

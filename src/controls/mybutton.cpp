@@ -1,4 +1,4 @@
-#include "controls/flatbutton.h"
+#include "controls/mybutton.h"
 
 #include "app/drawing.h"
 
@@ -9,7 +9,7 @@
 
 namespace z7 {
 
-FlatButton::FlatButton(const QString &caption, QWidget *parent)
+TMyButton::TMyButton(const QString &caption, QWidget *parent)
     : QWidget(parent)
     , m_caption(caption)
     , m_fontDown(font())
@@ -19,7 +19,7 @@ FlatButton::FlatButton(const QString &caption, QWidget *parent)
     resize(75, 25);
 }
 
-void FlatButton::setCaption(const QString &caption)
+void TMyButton::setCaption(const QString &caption)
 {
     if (caption == m_caption)
         return;
@@ -27,13 +27,13 @@ void FlatButton::setCaption(const QString &caption)
     update();
 }
 
-void FlatButton::setCaptionBitmap(const QPixmap &bitmap)
+void TMyButton::setCaptionBitmap(const QPixmap &bitmap)
 {
     m_captionBitmap = bitmap;
     update();
 }
 
-void FlatButton::setDown(bool down)
+void TMyButton::setDown(bool down)
 {
     if (down == m_down)
         return;
@@ -41,7 +41,7 @@ void FlatButton::setDown(bool down)
     update();
 }
 
-void FlatButton::setPaintDown(bool paintDown)
+void TMyButton::setPaintDown(bool paintDown)
 {
     if (paintDown == m_paintDown)
         return;
@@ -49,7 +49,7 @@ void FlatButton::setPaintDown(bool paintDown)
     update();
 }
 
-void FlatButton::setChecker(bool checker)
+void TMyButton::setChecker(bool checker)
 {
     if (checker == m_checker)
         return;
@@ -57,36 +57,36 @@ void FlatButton::setChecker(bool checker)
     update();
 }
 
-void FlatButton::setColor(const QColor &color)
+void TMyButton::setColor(const QColor &color)
 {
     m_color = color;
     update();
 }
 
-void FlatButton::setColorDown(const QColor &color)
+void TMyButton::setColorDown(const QColor &color)
 {
     m_colorDown = color;
     update();
 }
 
-void FlatButton::setColorBorder(const QColor &color)
+void TMyButton::setColorBorder(const QColor &color)
 {
     m_colorBorder = color;
     update();
 }
 
-void FlatButton::setFontDown(const QFont &font)
+void TMyButton::setFontDown(const QFont &font)
 {
     m_fontDown = font;
     update();
 }
 
-void FlatButton::setTabStop(bool tabStop)
+void TMyButton::setTabStop(bool tabStop)
 {
     setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::NoFocus);
 }
 
-void FlatButton::click()
+void TMyButton::click()
 {
     if (!isEnabled())
         return;
@@ -99,7 +99,7 @@ void FlatButton::click()
     emit clicked();
 }
 
-void FlatButton::paintEvent(QPaintEvent *)
+void TMyButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const bool showDown = m_paintDown && m_down;
@@ -158,7 +158,7 @@ void FlatButton::paintEvent(QPaintEvent *)
     }
 }
 
-void FlatButton::enterEvent(QEnterEvent *)
+void TMyButton::enterEvent(QEnterEvent *)
 {
     if (!isEnabled())
         return;
@@ -167,7 +167,7 @@ void FlatButton::enterEvent(QEnterEvent *)
     update();
 }
 
-void FlatButton::leaveEvent(QEvent *)
+void TMyButton::leaveEvent(QEvent *)
 {
     if (!isEnabled())
         return;
@@ -177,7 +177,7 @@ void FlatButton::leaveEvent(QEvent *)
     update();
 }
 
-void FlatButton::mousePressEvent(QMouseEvent *event)
+void TMyButton::mousePressEvent(QMouseEvent *event)
 {
     if (!isEnabled() || event->button() != Qt::LeftButton) {
         QWidget::mousePressEvent(event);
@@ -189,7 +189,7 @@ void FlatButton::mousePressEvent(QMouseEvent *event)
     update();
 }
 
-void FlatButton::mouseReleaseEvent(QMouseEvent *event)
+void TMyButton::mouseReleaseEvent(QMouseEvent *event)
 {
     if (!isEnabled())
         return;
@@ -207,7 +207,7 @@ void FlatButton::mouseReleaseEvent(QMouseEvent *event)
         click();
 }
 
-void FlatButton::keyPressEvent(QKeyEvent *event)
+void TMyButton::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
     case Qt::Key_Space:
@@ -220,7 +220,7 @@ void FlatButton::keyPressEvent(QKeyEvent *event)
     }
 }
 
-void FlatButton::changeEvent(QEvent *event)
+void TMyButton::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::EnabledChange && !isEnabled()) {
         m_hover = false;

@@ -1,6 +1,6 @@
 #include "app/appcore.h"
 #include "app/eventlogview.h"
-#include "app/mainwindow.h"
+#include "app/frmmain.h"
 #include "app/progresspanel.h"
 #include "app/titlebar.h"
 #include "support/scripteddialogs.h"
@@ -14,7 +14,7 @@
 namespace z7 {
 namespace {
 
-using Page = MainWindow::PageButton;
+using Page = TfrmMain::PageButton;
 
 class MainWindowTest : public ::testing::Test
 {
@@ -22,7 +22,7 @@ protected:
     QTemporaryDir dir;
     test::ScriptedDialogs dialogs;
     AppCore core{dir.path() + u'/', dialogs};
-    MainWindow window{core};
+    TfrmMain window{core};
 };
 
 TEST_F(MainWindowTest, StartsFramelessOnTheTerminalPage)
@@ -49,7 +49,7 @@ TEST_F(MainWindowTest, PageButtonsShowTheirPageAndPressedState)
 
 TEST_F(MainWindowTest, InfoAsksForTheAboutWindowAndChangesNothing)
 {
-    QSignalSpy about(&window, &MainWindow::aboutRequested);
+    QSignalSpy about(&window, &TfrmMain::aboutRequested);
     window.clickPageButton(Page::Log);
     window.clickPageButton(Page::Info);
     ASSERT_EQ(about.count(), 1);
