@@ -2,8 +2,12 @@
 
 #include "app/busylock.h"
 #include "app/eventlog.h"
+#include "link/modemlink.h"
+#include "link/portlist.h"
 
 #include <QString>
+
+#include <memory>
 
 namespace z7 {
 
@@ -15,18 +19,25 @@ class Dialogs;
 class AppCore
 {
 public:
-    AppCore(QString appDir, Dialogs &dialogs);
+    // Without a port source the system's serial ports are listed.
+    AppCore(QString appDir, Dialogs &dialogs, std::unique_ptr<SerialPortSource> ports = nullptr);
+    ~AppCore();
 
     const QString &appDir() const { return m_appDir; }
+    QString settingsFile() const { return m_appDir + QStringLiteral("settings.ini"); }
     Dialogs &dialogs() { return m_dialogs; }
     EventLog &eventLog() { return m_eventLog; }
     BusyLock &busyLock() { return m_busyLock; }
+    ModemLink &link() { return m_link; }
+    const SerialPortSource &portSource() const { return *m_ports; }
 
 private:
     QString m_appDir;
     Dialogs &m_dialogs;
     EventLog m_eventLog;
     BusyLock m_busyLock;
+    std::unique_ptr<SerialPortSource> m_ports;
+    ModemLink m_link;
 };
 
 } // namespace z7

@@ -1,16 +1,21 @@
 #include "app/frmmain.h"
 
 #include "app/appcore.h"
+#include "app/modemtext.h"
+#include "app/settingsfile.h"
 #include "app/eventlogview.h"
+#include "app/fileutil.h"
 #include "app/progresspanel.h"
 #include "app/titlebar.h"
 #include "controls/mybutton.h"
 #include "controls/pagecontrolex.h"
 #include "controls/mypanel.h"
+#include "link/linkpanel.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -50,16 +55,15 @@ TfrmMain::TfrmMain(AppCore &core, QWidget *parent)
     connect(m_title, &TitleBar::iconDoubleClicked, this, &QWidget::close);
     connect(m_title, &TitleBar::iconClicked, this, [this] { emit aboutRequested(false); });
 
-    m_linkArea = new TMyPanel(this);
-    m_linkArea->setObjectName(QStringLiteral("mpnlCom"));
-    m_linkArea->setFixedHeight(40);
+    m_linkPanel = new LinkPanel(core.link(), core.busyLock(), core.dialogs(), this);
+    m_linkPanel->setFixedHeight(40);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_title);
     layout->addWidget(buildPageButtons());
-    layout->addWidget(m_linkArea);
+    layout->addWidget(m_linkPanel);
     layout->addWidget(buildPages(), 1);
     layout->addWidget(buildStatusPanel());
 
@@ -67,12 +71,18 @@ TfrmMain::TfrmMain(AppCore &core, QWidget *parent)
     m_progress->move(windowWidth / 2 - m_progress->width() / 2, windowHeight / 2 - m_progress->height() / 2);
 
     connect(&m_core.eventLog(), &EventLog::lineAdded, m_eventLogView, &EventLogView::appendLine);
+    connect(&m_core.link(), &ModemLink::statusChanged, this, &TfrmMain::updateStatusLine);
+    connect(&m_core.link(), &ModemLink::linkStateChanged, this, &TfrmMain::updateStatusLine);
+    connect(m_linkPanel, &LinkPanel::linkDescriptionChanged, m_statusPanel, &QWidget::setToolTip);
+    connect(&m_core.link(), &ModemLink::terminalText, this, [this](const QByteArray &received) {
+        m_terminalStandIn->moveCursor(QTextCursor::End);
+        m_terminalStandIn->insertPlainText(fromModem(received));
+    });
 
-    if (const QScreen *screen = this->screen()) {
-        const QRect available = screen->geometry();
-        move(available.width() / 2 - windowWidth / 2, available.height() / 2 - windowHeight / 2);
-    }
+    m_linkPanel->fillComPortList(comPortEntries(m_core.portSource()));
     clickPageButton(PageButton::Terminal);
+    updateStatusLine();
+    loadSettings();
 }
 
 TfrmMain::~TfrmMain() = default;
@@ -112,6 +122,12 @@ QWidget *TfrmMain::buildPages()
     for (const char *name : pageNames)
         m_pages->addPage(QLatin1String(name));
     layout->addWidget(m_pages);
+
+    m_terminalStandIn = new QPlainTextEdit;
+    m_terminalStandIn->setReadOnly(true);
+    auto *termLayout = new QVBoxLayout(m_pages->page(QStringLiteral("tabTerm")));
+    termLayout->setContentsMargins(0, 0, 0, 0);
+    termLayout->addWidget(m_terminalStandIn);
 
     m_eventLogView = new EventLogView;
     m_eventLogView->setObjectName(QStringLiteral("lbxEvents"));
@@ -162,6 +178,36 @@ void TfrmMain::clickPageButton(PageButton button)
     case PageButton::Info:
         break;
     }
+    updateStatusLine();
+}
+
+void TfrmMain::updateStatusLine()
+{
+    m_status->setText(m_core.link().statusText());
+    m_statusData->setText(m_core.link().statusDataText());
+}
+
+void TfrmMain::loadSettings()
+{
+    const AppSettings settings = z7::loadSettings(m_core.settingsFile());
+    QPoint centred;
+    if (const QScreen *screen = this->screen())
+        centred = QPoint(screen->geometry().width() / 2 - width() / 2, screen->geometry().height() / 2 - height() / 2);
+    move(settings.mainLeft.value_or(centred.x()), settings.mainTop.value_or(centred.y()));
+    m_linkPanel->applySettings(settings);
+}
+
+void TfrmMain::saveSettings()
+{
+    AppSettings settings;
+    settings.mainLeft = x();
+    settings.mainTop = y();
+    m_linkPanel->collectSettings(settings);
+    try {
+        z7::saveSettings(m_core.settingsFile(), settings);
+    } catch (const FileError &error) {
+        m_core.eventLog().addError(QStringLiteral("Settings not saved: ") + error.message());
+    }
 }
 
 void TfrmMain::setPressedPage(PageButton button)
@@ -199,6 +245,9 @@ QString TfrmMain::statusDataText() const
 
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
+    saveSettings();
+    if (m_core.link().isModemOpen())
+        m_core.link().closeModem();
     event->accept();
 }
 

@@ -3,11 +3,13 @@
 #include <QWidget>
 
 class QLabel;
+class QPlainTextEdit;
 
 namespace z7 {
 
 class AppCore;
 class EventLogView;
+class LinkPanel;
 class TMyButton;
 class TPageControlEx;
 class TMyPanel;
@@ -35,6 +37,7 @@ public:
     EventLogView &eventLogView() { return *m_eventLogView; }
     QString statusText() const;
     QString statusDataText() const;
+    LinkPanel &linkPanel() { return *m_linkPanel; }
 
 signals:
     // "Info" and the icon ask for the about window (modal from "Info").
@@ -49,11 +52,15 @@ private:
     QWidget *buildStatusPanel();
     void showPage(const QString &name);
     void setPressedPage(PageButton button);
+    void updateStatusLine();
+    void loadSettings();
+    void saveSettings();
 
     AppCore &m_core;
     TitleBar *m_title = nullptr;
     QList<TMyButton *> m_pageButtons;
-    TMyPanel *m_linkArea = nullptr;
+    LinkPanel *m_linkPanel = nullptr;
+    QPlainTextEdit *m_terminalStandIn = nullptr;
     TPageControlEx *m_pages = nullptr;
     EventLogView *m_eventLogView = nullptr;
     TMyPanel *m_statusPanel = nullptr;

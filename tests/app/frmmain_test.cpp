@@ -3,9 +3,15 @@
 #include "app/frmmain.h"
 #include "app/progresspanel.h"
 #include "app/titlebar.h"
+#include "app/settingsfile.h"
+#include "link/linkpanel.h"
+#include "support/fixedports.h"
 #include "support/scripteddialogs.h"
 
+#include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -16,12 +22,19 @@ namespace {
 
 using Page = TfrmMain::PageButton;
 
+std::unique_ptr<SerialPortSource> twoPorts()
+{
+    return std::make_unique<test::FixedPorts>(
+        QList<SerialDeviceInfo>{{QStringLiteral("/dev/ttyS0"), QStringLiteral("SER"), QStringLiteral("Serial port"), {}},
+                                {QStringLiteral("/dev/ttyUSB0"), QStringLiteral("USB"), QStringLiteral("FT232R"), {}}});
+}
+
 class MainWindowTest : public ::testing::Test
 {
 protected:
     QTemporaryDir dir;
     test::ScriptedDialogs dialogs;
-    AppCore core{dir.path() + u'/', dialogs};
+    AppCore core{dir.path(), dialogs, twoPorts()};
     TfrmMain window{core};
 };
 
@@ -80,6 +93,59 @@ TEST(TitleBar, TitleHasRedZ7AndTheVersion)
     EXPECT_TRUE(html.contains(QStringLiteral("color:#000000;\">config<")));
     EXPECT_TRUE(html.contains(QStringLiteral("(1.2.3)")));
     EXPECT_TRUE(html.contains(QStringLiteral("color:#808080")));
+}
+
+} // namespace
+} // namespace z7
+
+namespace z7 {
+namespace {
+
+class MainWindowSettingsTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<TfrmMain> openWindow()
+    {
+        return std::make_unique<TfrmMain>(core);
+    }
+    QTemporaryDir dir;
+    test::ScriptedDialogs dialogs;
+    AppCore core{dir.path(), dialogs, twoPorts()};
+};
+
+TEST_F(MainWindowSettingsTest, WithoutSettingsTheSerialLinkAndFirstPortAreChosen)
+{
+    auto window = openWindow();
+    EXPECT_EQ(core.link().ModemData.ComLan, clCom);
+    EXPECT_EQ(window->linkPanel().selectedComPortName(), QStringLiteral("/dev/ttyS0"));
+    EXPECT_EQ(core.link().lanPort(), 3000);
+    EXPECT_EQ(window->statusDataText(), QStringLiteral("TX:0   RX:0"));
+}
+
+TEST_F(MainWindowSettingsTest, ChoicesSurviveARestart)
+{
+    {
+        auto window = openWindow();
+        window->findChild<QComboBox *>(QStringLiteral("cbxCom"))->setCurrentIndex(1);
+        window->move(40, 50);
+        window->close();
+    }
+    const AppSettings saved = loadSettings(core.settingsFile());
+    EXPECT_EQ(saved.comDevice, QStringLiteral("/dev/ttyUSB0"));
+    EXPECT_EQ(saved.comPort, -1);
+    auto window = openWindow();
+    EXPECT_EQ(window->linkPanel().selectedComPortName(), QStringLiteral("/dev/ttyUSB0"));
+    EXPECT_EQ(window->pos(), QPoint(40, 50));
+}
+
+TEST_F(MainWindowSettingsTest, AnUnwritableSettingsFileDoesNotKeepTheWindowOpen)
+{
+    QDir().mkpath(core.settingsFile());   // a folder in the file's place
+    auto window = openWindow();
+    window->show();
+    EXPECT_TRUE(window->close());
+    ASSERT_FALSE(core.eventLog().lines().isEmpty());
+    EXPECT_TRUE(core.eventLog().lines().last().mid(14).startsWith(QStringLiteral("Settings not saved: ")));
 }
 
 } // namespace

@@ -18,6 +18,11 @@ struct PrintableCase
     QString expected;
 };
 
+void PrintTo(const PrintableCase &c, std::ostream *out)
+{
+    *out << c.input.toStdString();
+}
+
 class PrintableTextTest : public ::testing::TestWithParam<PrintableCase>
 {
 };

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace z7 {
+
+// The values kept in settings.ini between runs. A key that is missing (or
+// whose value is not an integer where one is expected) stays empty.
+struct AppSettings
+{
+    std::optional<int> mainLeft;        // [PRG] MainLeft
+    std::optional<int> mainTop;         // [PRG] MainTop
+    std::optional<int> comLan;          // [MDM] ComLan: 0 serial, 1 network
+    std::optional<int> comPort;         // [MDM] ComPort: n of COMn, -1 for none
+    std::optional<QString> lanHost;     // [MDM] LanHost
+    std::optional<int> lanPort;         // [MDM] LanPort
+    std::optional<QString> comDevice;   // [MDM] ComDevice: the serial device path
+};
+
+// The modem's factory network host name, used until the user types another.
+inline const QString factoryLanHost = QStringLiteral("z7korvel");
+
+// Reads the file; a missing or unreadable file gives empty settings.
+AppSettings loadSettings(const QString &fileName);
+
+// Writes both sections and their keys in a fixed order. Throws FileError.
+void saveSettings(const QString &fileName, const AppSettings &settings);
+
+} // namespace z7

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "controls/mypanel.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+
+namespace z7 {
+
+struct AppSettings;
+class BusyLock;
+class Dialogs;
+class ModemLink;
+class TMyButton;
+class TNumberEdit;
+
+// The link controls under the page buttons: link kind, serial port or host
+// and port, "D", "con modem" and "modem tools...". They write the link
+// settings into the link manager and follow its state.
+class LinkPanel : public TMyPanel
+{
+    Q_OBJECT
+public:
+    LinkPanel(ModemLink &link, BusyLock &busyLock, Dialogs &dialogs, QWidget *parent = nullptr);
+
+    void fillComPortList(const QStringList &entries);
+    void applySettings(const AppSettings &settings);
+    void collectSettings(AppSettings &settings) const;
+
+    int selectedComPortNumber() const;
+    QString selectedComPortName() const;
+
+    // Follows the link state: selectors locked while open, "con modem"
+    // pressed exactly then, "modem tools..." visible exactly then.
+    void updateComLanControls();
+
+signals:
+    void netDetectRequested();
+    void modemToolsRequested(const QPoint &globalBottomLeft);
+    void linkDescriptionChanged(const QString &description);
+
+private:
+    void cbxComLanChange();
+    void showControlsOfKind(int index);
+
+    ModemLink &m_link;
+    QComboBox *m_cbxComLan;
+    QLabel *m_lblComPort;
+    QComboBox *m_cbxCom;
+    QLabel *m_lblLanHost;
+    QLineEdit *m_edtLanHost;
+    QLabel *m_lblLanPort;
+    TNumberEdit *m_nedtLanPort;
+    TMyButton *m_mbtnNetDetect;
+    TMyButton *m_mbtnConModem;
+    TMyButton *m_mbtnModemTools;
+};
+
+} // namespace z7

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QTcpSocket>
+
+#include <stdexcept>
+
+struct telnet_t;
+union telnet_event_t;
+
+namespace z7 {
+
+class LinkError : public std::runtime_error
+{
+public:
+    explicit LinkError(const QString &message)
+        : std::runtime_error(message.toStdString())
+    {
+    }
+    QString message() const { return QString::fromStdString(what()); }
+};
+
+// A Telnet client on a TCP socket: it negotiates like a well-behaved client
+// (terminal type "dumb", suppress-go-ahead, everything else refused), delivers
+// data bytes with a doubled FF collapsed to one, and doubles FF when sending.
+class TelnetClient : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int defaultConnectTimeoutMs = 5000;
+
+    explicit TelnetClient(QObject *parent = nullptr);
+    ~TelnetClient() override;
+
+    // Connects while the event loop keeps running; throws LinkError with the
+    // reason when the host is unknown, refuses or does not answer in time.
+    void connectToHost(const QString &host, quint16 port, int timeoutMs = defaultConnectTimeoutMs);
+    void disconnectFromHost();
+    bool isConnected() const;
+    QString peerAddress() const;
+
+    // Sends data bytes; every FF goes out as FF FF.
+    void write(const QByteArray &data);
+
+signals:
+    void dataAvailable(const QByteArray &data);
+    // The peer closed the connection or it broke; not emitted for disconnectFromHost().
+    void connectionLost(const QString &reason);
+
+private:
+    static void onTelnetEvent(telnet_t *telnet, telnet_event_t *event, void *user);
+    void handleEvent(telnet_event_t *event);
+    void onReadyRead();
+    void onSocketGone();
+    void resetTelnet();
+
+    QTcpSocket m_socket;
+    telnet_t *m_telnet = nullptr;
+    bool m_closing = false;
+};
+
+} // namespace z7

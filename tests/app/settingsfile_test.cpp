@@ -1,0 +1,77 @@
+#include "app/fileutil.h"
+#include "app/settingsfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace z7 {
+namespace {
+
+QByteArray readAll(const QString &name)
+{
+    QFile file(name);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+void write(const QString &name, const QByteArray &content)
+{
+    QFile file(name);
+    file.open(QIODevice::WriteOnly);
+    file.write(content);
+}
+
+TEST(SettingsFile, WritesSectionsAndKeysInTheirOrder)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("settings.ini"));
+    AppSettings settings;
+    settings.mainLeft = 12;
+    settings.mainTop = -3;
+    settings.comLan = 1;
+    settings.comPort = -1;
+    settings.lanHost = QStringLiteral("192.168.1.20");
+    settings.lanPort = 3000;
+    settings.comDevice = QStringLiteral("/dev/ttyUSB0");
+    saveSettings(name, settings);
+    EXPECT_EQ(readAll(name), QByteArray("[PRG]\r\nMainLeft=12\r\nMainTop=-3\r\n"
+                                        "[MDM]\r\nComLan=1\r\nComPort=-1\r\nLanHost=192.168.1.20\r\nLanPort=3000\r\n"
+                                        "ComDevice=/dev/ttyUSB0\r\n"));
+
+    const AppSettings back = loadSettings(name);
+    EXPECT_EQ(back.mainLeft, settings.mainLeft);
+    EXPECT_EQ(back.mainTop, settings.mainTop);
+    EXPECT_EQ(back.comLan, settings.comLan);
+    EXPECT_EQ(back.comPort, settings.comPort);
+    EXPECT_EQ(back.lanHost, settings.lanHost);
+    EXPECT_EQ(back.lanPort, settings.lanPort);
+    EXPECT_EQ(back.comDevice, settings.comDevice);
+}
+
+TEST(SettingsFile, MissingFileAndNonIntegersCountAsMissing)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("settings.ini"));
+    EXPECT_FALSE(loadSettings(name).comLan.has_value());
+    write(name, "[mdm]\nComLan = x1\nlanport=3001\nComPort=7\n[PRG]\nMainLeft=\n");
+    const AppSettings settings = loadSettings(name);
+    EXPECT_FALSE(settings.comLan.has_value());
+    EXPECT_EQ(settings.lanPort, 3001);
+    EXPECT_EQ(settings.comPort, 7);
+    EXPECT_FALSE(settings.mainLeft.has_value());
+    EXPECT_FALSE(settings.lanHost.has_value());
+}
+
+TEST(SettingsFile, UnwritableFileRaises)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("settings.ini"));
+    QDir().mkpath(name);   // a folder where the file should be: fails for every user
+    EXPECT_THROW(saveSettings(name, AppSettings{}), FileError);
+}
+
+} // namespace
+} // namespace z7

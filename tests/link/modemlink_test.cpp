@@ -1,0 +1,234 @@
+#include "app/eventlog.h"
+#include "link/comport.h"
+#include "link/modemlink.h"
+#include "modemsim/telnetserver.h"
+#include "ptypair.h"
+#include "support/scripteddialogs.h"
+#include "support/testutil.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+namespace z7 {
+namespace {
+
+using test::waitFor;
+
+// The link against a real Telnet server on 127.0.0.1 and a real pty.
+class ModemLinkTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+        QObject::connect(&server, &sim::TelnetServer::dataReceived, [this](const QByteArray &d) { serverData += d; });
+        QObject::connect(&link, &ModemLink::terminalText, [this](const QByteArray &d) { terminal += d; });
+    }
+
+    void connectLan()
+    {
+        link.setComLan(clLan);
+        link.setLanHost(QStringLiteral("127.0.0.1"));
+        link.setLanPort(server.port());
+        link.connectModem();
+        ASSERT_TRUE(link.isModemOpen());
+        ASSERT_TRUE(waitFor([this] { return server.hasClient(); }));
+    }
+
+    void connectSerial()
+    {
+        link.setComLan(clCom);
+        link.setSerialPort(pty.slavePath());
+        link.connectModem();
+        ASSERT_TRUE(link.isModemOpen());
+        pty.closeSlave();
+    }
+
+    QStringList messages() const
+    {
+        QStringList result;
+        for (const QString &line : log.lines())
+            result.append(line.left(1) + line.mid(14));   // kind digit and message, without the time
+        return result;
+    }
+
+    sim::TelnetServer server;
+    test::PtyPair pty;
+    EventLog log;
+    test::ScriptedDialogs dialogs;
+    ModemLink link{log, dialogs};
+    QByteArray serverData;
+    QByteArray terminal;
+};
+
+TEST_F(ModemLinkTest, CommandFrameIsEscTextCrOnBothLinks)
+{
+    connectLan();
+    link.sendModemCmd("Q");
+    ASSERT_TRUE(waitFor([this] { return serverData.size() >= 3; }));
+    EXPECT_EQ(serverData, QByteArray("\x1bQ\r"));
+    link.closeModem();
+
+    connectSerial();
+    link.sendModemCmd("Q");
+    EXPECT_EQ(pty.read(3), QByteArray("\x1bQ\r"));
+}
+
+TEST_F(ModemLinkTest, FfIsDoubledOnTheNetworkOnlyAndCountedOnce)
+{
+    connectLan();
+    link.sendModemRaw("\x41\xff");
+    ASSERT_TRUE(waitFor([this] { return serverData.size() >= 2; }));
+    EXPECT_EQ(serverData, QByteArray("\x41\xff"));
+    EXPECT_TRUE(server.rawReceived().contains("\x41\xff\xff"));   // negotiation may follow it
+    EXPECT_EQ(link.ModemData.intTxBytes, 2);
+    link.closeModem();
+
+    connectSerial();
+    link.sendModemRaw("\x41\xff");
+    EXPECT_EQ(pty.read(2), QByteArray("\x41\xff"));
+    EXPECT_EQ(link.ModemData.intTxBytes, 4);
+}
+
+TEST_F(ModemLinkTest, SendModemBufCountsOnTheNetworkOnly)
+{
+    const QByteArray block(100, '\x55');
+    connectSerial();
+    EXPECT_EQ(link.sendModemBuf(block.constData(), 100), 100);
+    EXPECT_EQ(pty.read(100), block);
+    EXPECT_EQ(link.ModemData.intTxBytes, 0);
+    link.closeModem();
+
+    connectLan();
+    EXPECT_EQ(link.sendModemBuf(block.constData(), 100), 100);
+    EXPECT_EQ(link.ModemData.intTxBytes, 100);
+    EXPECT_EQ(link.sendModemBuf(block.constData(), 0), 0);
+}
+
+TEST_F(ModemLinkTest, AnswersGoToTheBuffersWhileLoggingAndToTheTerminalOtherwise)
+{
+    connectLan();
+    link.startLogModemAns();
+    server.send("OK\r\ncmd: ");
+    ASSERT_TRUE(waitFor([this] { return link.modemAns().size() == 9; }));
+    EXPECT_EQ(link.modemAnsText(), QByteArray("OK\r\ncmd: "));
+    EXPECT_TRUE(terminal.isEmpty());
+
+    link.stopLogModemAns();
+    server.send("\xff" "free");
+    ASSERT_TRUE(waitFor([this] { return terminal.size() == 5; }));
+    EXPECT_EQ(terminal, QByteArray("\xff" "free"));
+    EXPECT_EQ(link.modemAns(), QByteArray("OK\r\ncmd: "));   // kept after logging stops
+    EXPECT_EQ(link.ModemData.intRxBytes, 14);
+}
+
+TEST_F(ModemLinkTest, DataOfTheOtherLinkKindIsIgnoredAndNotCounted)
+{
+    connectSerial();
+    link.setComLan(clLan);
+    pty.write("stray");
+    waitFor([] { return false; }, 100);
+    EXPECT_TRUE(terminal.isEmpty());
+    EXPECT_EQ(link.ModemData.intRxBytes, 0);
+    link.setComLan(clCom);
+    pty.write("mine");
+    ASSERT_TRUE(waitFor([this] { return terminal == "mine"; }));
+}
+
+TEST_F(ModemLinkTest, FailedSerialConnectLogsTwoLinesAndShowsNoBox)
+{
+    link.setComLan(clCom);
+    link.setSerialPort(QStringLiteral("/dev/z7-missing"));
+    link.connectModem();
+    EXPECT_FALSE(link.isModemOpen());
+    EXPECT_EQ(messages(), (QStringList{QStringLiteral("0TRY CONNECT: COM port control (/dev/z7-missing)"),
+                                       QStringLiteral("1  COM ERROR: COM port control (/dev/z7-missing)")}));
+    EXPECT_TRUE(dialogs.boxes.isEmpty());
+}
+
+TEST_F(ModemLinkTest, RefusedNetworkConnectLogsTheReasonAndTheLink)
+{
+    QTcpServer probe;   // a port that was free a moment ago and is closed now
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 closedPort = probe.serverPort();
+    probe.close();
+    link.setComLan(clLan);
+    link.setLanHost(QStringLiteral("127.0.0.1"));
+    link.setLanPort(closedPort);
+    link.connectModem();
+    EXPECT_FALSE(link.isModemOpen());
+    EXPECT_EQ(messages(), (QStringList{QStringLiteral("0TRY CONNECT: LAN port control (127.0.0.1)"),
+                                       QStringLiteral("1  LAN ERROR: Connection refused"),
+                                       QStringLiteral("1  LAN ERROR: LAN port control (127.0.0.1)")}));
+}
+
+TEST_F(ModemLinkTest, ConnectedNetworkLinkIsDescribedWithAddressAndName)
+{
+    connectLan();
+    const QString info = link.comLanInfo();
+    EXPECT_TRUE(info.startsWith(QStringLiteral("LAN port control (127.0.0.1 (IP:127.0.0.1 / Host:"))) << info.toStdString();
+    EXPECT_TRUE(info.endsWith(QStringLiteral(" / Port:%1)").arg(server.port())));
+    EXPECT_EQ(messages().last(), QStringLiteral("0  CONNECTED: ") + info);
+    EXPECT_EQ(link.statusText(), QStringLiteral("Modem communication at LAN port IP 127.0.0.1 port %1.").arg(server.port()));
+    EXPECT_TRUE(waitFor([this] { return server.terminalType() == "dumb"; }));
+}
+
+TEST_F(ModemLinkTest, ClosingWithTheButtonLogsOneShortLine)
+{
+    connectLan();
+    const qsizetype before = log.lines().size();
+    QSignalSpy state(&link, &ModemLink::linkStateChanged);
+    link.conModemClick();
+    EXPECT_FALSE(link.isModemOpen());
+    ASSERT_EQ(log.lines().size(), before + 1);
+    EXPECT_EQ(messages().last(), QStringLiteral("0CLOSE: LAN port control (127.0.0.1)"));
+    ASSERT_FALSE(state.isEmpty());
+    EXPECT_FALSE(state.last().at(0).toBool());
+}
+
+TEST_F(ModemLinkTest, PeerClosingIsDetectedAndLogged)
+{
+    connectLan();
+    QSignalSpy state(&link, &ModemLink::linkStateChanged);
+    server.disconnectClient();
+    ASSERT_TRUE(waitFor([&] { return !state.isEmpty(); }));
+    EXPECT_FALSE(link.isModemOpen());
+    EXPECT_TRUE(messages().last().startsWith(QStringLiteral("1  LAN ERROR: ")));
+    EXPECT_TRUE(messages().last().endsWith(QStringLiteral("LAN port control (127.0.0.1)")));
+}
+
+TEST_F(ModemLinkTest, UnpluggedSerialDeviceIsDetectedAndLogged)
+{
+    connectSerial();
+    QSignalSpy state(&link, &ModemLink::linkStateChanged);
+    pty.closeMaster();
+    ASSERT_TRUE(waitFor([&] { return !state.isEmpty(); }));
+    EXPECT_FALSE(link.isModemOpen());
+    EXPECT_TRUE(messages().last().startsWith(QStringLiteral("1  COM ERROR: ")));
+}
+
+TEST_F(ModemLinkTest, CountersGrowAcrossReconnects)
+{
+    connectLan();
+    link.sendModemRaw("abc");
+    link.closeModem();
+    connectLan();
+    link.sendModemRaw("de");
+    EXPECT_EQ(link.ModemData.intTxBytes, 5);
+    EXPECT_EQ(link.statusDataText(), QStringLiteral("TX:5   RX:0"));
+}
+
+TEST_F(ModemLinkTest, UndefinedLinkKindIsAProgramError)
+{
+    link.connectModem();
+    link.closeModem();
+    EXPECT_EQ(dialogs.texts(QStringLiteral("error")),
+              (QStringList{QStringLiteral("Program error, device ComLan not defined!"),
+                           QStringLiteral("Program error, device ComLan not defined!!!")}));
+    EXPECT_EQ(link.statusText(), QStringLiteral("Please select communication and press >con modem< !"));
+}
+
+} // namespace
+} // namespace z7
