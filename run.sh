@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds a release build and starts the program.
-# Pass --no-demo to start it on your own settings instead of the simulated modem.
+# Installs what is missing, builds a release build and starts Z7config talking
+# to a simulated KR-330 on this machine (its own program folder in a temporary
+# place, so your settings.ini is never touched).
+#   ./run.sh --own     start Z7config on your own settings instead
+#   ./run.sh --model I simulate another model (I KR-320, K KR-310, F KVT-M6, ...)
 set -euo pipefail
 Z7_ROOT=$(cd "$(dirname "$0")" && pwd)
 source "$Z7_ROOT/scripts/deps.sh"
 
 z7_install_deps
-z7_build "$Z7_ROOT/build/release" -DCMAKE_BUILD_TYPE=Release -DZ7_BUILD_TESTS=OFF -DZ7_BUILD_BENCH=OFF
+BUILD="$Z7_ROOT/build/release"
+z7_build "$BUILD" -DCMAKE_BUILD_TYPE=Release -DZ7_BUILD_TESTS=OFF -DZ7_BUILD_BENCH=OFF
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: Z7config is a desktop program."
@@ -15,4 +19,40 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exit 1
 fi
 
-exec "$Z7_ROOT/build/release/src/app/z7config" "$@"
+if [ "${1:-}" = "--own" ]; then
+  shift
+  exec "$BUILD/src/app/z7config" "$@"
+fi
+
+MODEL=H
+if [ "${1:-}" = "--model" ] && [ -n "${2:-}" ]; then
+  MODEL=$2
+  shift 2
+fi
+
+DEMO=$(mktemp -d -t z7demo.XXXXXX)
+SIM_PID=
+cleanup() {
+  [ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null && wait "$SIM_PID" 2>/dev/null
+  rm -rf "$DEMO"
+}
+trap cleanup EXIT
+
+"$BUILD/tools/modemsim/z7modemsim" --model "$MODEL" --port 0 --pty --http-port 0 >"$DEMO/sim.out" 2>&1 &
+SIM_PID=$!
+for _ in $(seq 50); do
+  grep -q '^telnet ' "$DEMO/sim.out" && break
+  sleep 0.1
+done
+PORT=$(awk '/^telnet /{print $3}' "$DEMO/sim.out")
+if [ -z "$PORT" ]; then
+  cat "$DEMO/sim.out" >&2
+  echo "The simulated modem did not start." >&2
+  exit 1
+fi
+echo "Simulated modem (model $MODEL):"
+sed 's/^/  /' "$DEMO/sim.out"
+
+mkdir -p "$DEMO/app"
+printf '[MDM]\r\nComLan=1\r\nLanHost=127.0.0.1\r\nLanPort=%s\r\n' "$PORT" >"$DEMO/app/settings.ini"
+"$BUILD/src/app/z7config" --app-dir "$DEMO/app" "$@"

@@ -1,0 +1,115 @@
+#include "params/description.h"
+
+#include <QMap>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace z7 {
+namespace {
+
+QByteArray commandOf(const QByteArray &line)
+{
+    return line.left(line.indexOf(';')).trimmed();
+}
+
+class DescriptionTableTest : public ::testing::Test
+{
+protected:
+    QList<QByteArray> table = builtInDescriptionTable();
+    QList<QByteArray> lines = descriptionLines(table);
+    DescriptionIndex index{table};
+};
+
+TEST_F(DescriptionTableTest, HoldsThe99CommandsWithTheirKindsAndMasks)
+{
+    ASSERT_EQ(lines.size(), 99);
+    QMap<TParaType, int> kinds;
+    QMap<QByteArray, int> masks;
+    for (const QByteArray &line : lines) {
+        ++kinds[index.getParameterData(commandOf(line)).ptype];
+        ++masks[line.mid(line.indexOf("cfm:") + 4, 2)];
+    }
+    EXPECT_EQ(kinds[ptInt], 39);
+    EXPECT_EQ(kinds[ptBol], 23);
+    EXPECT_EQ(kinds[ptRad], 20);
+    EXPECT_EQ(kinds[ptStr], 13);
+    EXPECT_EQ(kinds[ptInf], 4);
+    EXPECT_EQ(masks["ff"], 81);
+    EXPECT_EQ(masks["40"], 18);
+    EXPECT_EQ(commandOf(lines.front()), QByteArray("ADECoder All"));
+    EXPECT_EQ(commandOf(lines.back()), QByteArray("TXDelay"));
+    EXPECT_EQ(commandsForModem(table, 8).size(), 99);
+    EXPECT_EQ(commandsForModem(table, 9).size(), 81);
+    EXPECT_EQ(commandsForModem(table, 10).size(), 81);
+}
+
+TEST_F(DescriptionTableTest, EveryLineFollowsTheGrammar)
+{
+    static const QRegularExpression fields(
+        QStringLiteral("^cfm:[0-9a-f]{2}( typ:[-bris])( min:-?\\d+)?( max:-?\\d+)?( def:-?\\d+)?"
+                       "( uni:('[^']+'|\\S+))?( inf:.+)?$"));
+    for (const QByteArray &raw : table) {
+        if (raw.isEmpty() || raw.startsWith(';') || raw.contains("-EOF-"))
+            continue;
+        EXPECT_EQ(raw.indexOf(';'), 24) << raw.constData();
+        EXPECT_NE(raw.at(23), ';') << raw.constData();
+        EXPECT_FALSE(raw.endsWith(' ') || raw.contains('\t')) << raw.constData();
+        const QString rest = QString::fromLatin1(raw.mid(25));
+        EXPECT_TRUE(fields.match(rest).hasMatch()) << raw.constData();
+        const QString help = rest.mid(rest.indexOf(QStringLiteral("inf:")) + 4);
+        for (const char *tag : {"cfm:", "typ:", "min:", "max:", "def:", "uni:", "inf:"})
+            EXPECT_FALSE(help.contains(QLatin1String(tag))) << raw.constData();
+    }
+    EXPECT_TRUE(table.contains("-EOF-                   ; end of the table"));
+}
+
+TEST_F(DescriptionTableTest, ChoicesListOneLinePerValueAndDefaultsLieInRange)
+{
+    for (const QByteArray &line : lines) {
+        const TParaData data = index.getParameterData(commandOf(line));
+        if (data.ptype == ptRad) {
+            const QList<QByteArray> choices = QByteArray(data.astrInfo).replace("<cr>", "\n").split('\n');
+            EXPECT_EQ(choices.size() - 1, data.intMax - data.intMin + 1) << line.constData();
+        }
+        if (data.ptype == ptRad || data.ptype == ptInt) {
+            EXPECT_LE(data.intMin, data.intDef) << line.constData();
+            EXPECT_LE(data.intDef, data.intMax) << line.constData();
+        }
+        if (data.ptype != ptNil) {
+            EXPECT_FALSE(data.astrInfo.isEmpty()) << line.constData();
+        }
+    }
+}
+
+TEST_F(DescriptionTableTest, TellingLinesStandAsWritten)
+{
+    const QMap<QByteArray, QByteArray> telling = {
+        {"ADECoder All", "cfm:ff typ:b def:1 inf:Main Auto-Decoder Switch."},
+        {"ADECoder Delay", "cfm:40 typ:i min:10 max:300 def:30 uni:s inf:Automatic Small-Waterfall Display timeout."},
+        {"AUdio COPYGain", "cfm:40 typ:i min:0 max:16 def:0 uni:'X * 6 dB' inf:Audio copy gain: AUX->MAIN."},
+        {"AUdio AUXInput", "cfm:40 typ:r max:1 def:0 inf:Select the AUX-Input.<cr>0: IN-8 (AUX)<cr>1: MIC"},
+        {"MYLevel", "cfm:ff typ:r min:1 max:4 def:4 inf:Determines the maximum link level of the modem.<cr>1: Every PT "
+                    "link runs at Level-I<cr>2:Level-II If able to use<cr>3: Level-III If able to use<cr>4: Level-IV If "
+                    "able to use"},
+        {"PACket APRS", "cfm:ff typ:r min:0 max:2 def:0 inf:Configuration of APRS functions.<cr>0: Beacon OFF<cr>1: "
+                        "Beacon GPS<cr>2: Beacon FIX-Pos"},
+        {"PACket CHeck", "cfm:ff typ:i min:0 max:3000000 def:3000 uni:'msec' inf:Sets idle packet link time-out."},
+        {"BT MAC", "cfm:ff typ:- inf:Bluetooth MAC address."},
+        {"BT PASSKEY", "cfm:ff typ:s min:4 max:8 inf:Change the Bluetooth passkey. The passkey may consist of 4 to 8 "
+                       "digits (0..9)."},
+        {"OFFMessage", "cfm:40 typ:s min:1 max:20 inf:Set the message displayed on OLED during shut down."},
+        {"PACket APRS SYmbol", "cfm:ff typ:s min:1 max:5 inf:Defines APRS symbol / alternate symbol."},
+        {"PACket Baud", "cfm:ff typ:s min:1 max:8 inf:Set actual rx/tx baudrate.1200 = 1200 baud AFSK, 9600 = 9600 baud "
+                        "FSK, r300 = 300 baud ROBUST, r600 = 600 baud ROBUST"},
+    };
+    for (const QByteArray &line : lines) {
+        const QByteArray command = commandOf(line);
+        if (telling.contains(command)) {
+            EXPECT_EQ(line.mid(25), telling[command]) << command.constData();
+        }
+    }
+}
+
+} // namespace
+} // namespace z7

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "modemsim/simconfig.h"
+
+#include <QObject>
+
+class QUdpSocket;
+
+namespace z7::sim {
+
+// Answers the network discovery request ("KM6N" 00 01) with the modem's
+// 32-byte description.
+class DiscoveryResponder : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Fault { None, ShortAnswer, LongAnswer, BadMagic, UnknownType };
+
+    DiscoveryResponder(const SimIdentity &identity, QObject *parent = nullptr);
+
+    bool listen(quint16 port);   // 0 picks a free port
+    quint16 port() const;
+    void setTcpPort(quint16 port) { m_tcpPort = port; }
+    void setFault(Fault fault) { m_fault = fault; }
+
+    static QByteArray answer(const SimIdentity &identity, quint16 tcpPort, quint8 type);
+
+private:
+    void readPending();
+
+    const SimIdentity &m_identity;
+    QUdpSocket *m_socket;
+    quint16 m_tcpPort = 3000;
+    Fault m_fault = Fault::None;
+};
+
+} // namespace z7::sim

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace httplib {
+class Server;
+}
+
+namespace z7::sim {
+
+// The firmware web server: the catalogue and the entries' files below
+// "/download/firmware/", served from a folder, with HEAD and byte ranges.
+class FirmwareWebServer
+{
+public:
+    struct Faults
+    {
+        int failRequest = -1;          // answer the Nth request (1 = the first) with 500
+        bool noContentLength = false;  // send files without a content length
+    };
+
+    explicit FirmwareWebServer(QString root);
+    ~FirmwareWebServer();
+    FirmwareWebServer(const FirmwareWebServer &) = delete;
+    FirmwareWebServer &operator=(const FirmwareWebServer &) = delete;
+
+    // Port 0 picks a free port.
+    bool start(const QString &host, int port);
+    void stop();
+    int port() const { return m_port; }
+    QString baseUrl() const;
+    int requestCount() const { return m_requests.load(); }
+
+    void setFailRequest(int n) { m_failRequest = n; }
+    void setNoContentLength(bool on) { m_noContentLength = on; }
+
+    // Writes a demo catalogue (released and beta lists) with zipped images
+    // for several models, each carrying a valid date stamp.
+    static bool buildDemoCatalogue(const QString &folder);
+
+private:
+    QString m_root;
+    QString m_host;
+    std::unique_ptr<httplib::Server> m_server;
+    std::thread m_thread;
+    int m_port = -1;
+    std::atomic<int> m_requests{0};
+    std::atomic<int> m_failRequest{-1};
+    std::atomic<bool> m_noContentLength{false};
+};
+
+} // namespace z7::sim

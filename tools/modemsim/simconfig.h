@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QSet>
+
+#include "modemcmd/identmask.h"
+
+namespace z7::sim {
+
+// Who the simulated modem is.
+struct SimIdentity
+{
+    char modelLetter = 'H';                       // H KR-330, I KR-320, K KR-310, A-G, L, T KVT models
+    QByteArray firmware = "2.16";
+    QByteArray bios = "1.07";
+    QByteArray attribute = "std";
+    QByteArray serialNumber = "KR33012345";
+    QByteArray passKey = "48151623";
+    quint32 idWord = 0x0000000FU;                 // bit 3 offers the AES key job
+    quint32 idMask = defaultIdentificationMask;   // what record 7 is XORed with
+    QByteArray mac = QByteArray::fromHex("001A7DDA7113");
+    QByteArray serialBytes = QByteArray::fromHex("0000004B52330123");
+    QByteArray callSign = "N0CALL";
+    quint8 s38 = 0x3C;
+};
+
+// The flash chip the firmware loader reports.
+struct SimFlash
+{
+    quint8 maker = 0x1F;     // Atmel
+    quint8 device = 0xDA;    // AT29C020, 256-byte sectors
+    QDate date = QDate(2024, 1, 15);
+    bool erased = false;     // all date bits set, as in erased flash
+};
+
+// Faults the tests can switch on.
+struct SimFaults
+{
+    QSet<QByteArray> silentCommands;   // commands answered with nothing at all
+    bool singlePrompt = false;         // an empty line gets no prompt
+    int dropAfterCommands = -1;        // drop the link after this many command lines
+    int dropAtTransferStep = -1;       // drop at this step of a firmware or log transfer
+    int nakAtSector = -1;              // answer NAK to this sector (1 = the first)
+    bool doubleAck = false;            // answer two ACKs to each sector
+    int answerDelayMs = 0;             // hold every answer back this long
+};
+
+} // namespace z7::sim
