@@ -4,6 +4,9 @@
 #include "app/eventlog.h"
 #include "link/modemlink.h"
 #include "link/portlist.h"
+#include "modemcmd/commandlist.h"
+#include "modemcmd/identification.h"
+#include "modemcmd/modemtools.h"
 
 #include <QString>
 
@@ -30,6 +33,9 @@ public:
     BusyLock &busyLock() { return m_busyLock; }
     ModemLink &link() { return m_link; }
     const SerialPortSource &portSource() const { return *m_ports; }
+    CommandListEngine &engine() { return m_engine; }
+    ModemIdentifier &identifier() { return m_identifier; }
+    ModemTools &modemTools() { return m_tools; }
 
 private:
     QString m_appDir;
@@ -38,6 +44,9 @@ private:
     BusyLock m_busyLock;
     std::unique_ptr<SerialPortSource> m_ports;
     ModemLink m_link;
+    CommandListEngine m_engine;
+    ModemIdentifier m_identifier;
+    ModemTools m_tools;
 };
 
 } // namespace z7

@@ -6,12 +6,10 @@
 
 namespace z7 {
 
-namespace {
-QString withSlash(const QString &dir)
+QString withTrailingSlash(const QString &dir)
 {
     return dir.endsWith(u'/') ? dir : dir + u'/';
 }
-} // namespace
 
 namespace {
 // An installed program (even one run by root) keeps its files in the user's
@@ -19,7 +17,7 @@ namespace {
 bool isSystemFolder(const QString &dir)
 {
     for (const char *root : {"/usr/", "/bin/", "/sbin/", "/lib/"}) {
-        if (withSlash(dir).startsWith(QLatin1String(root)))
+        if (withTrailingSlash(dir).startsWith(QLatin1String(root)))
             return true;
     }
     return false;
@@ -30,15 +28,15 @@ QString chooseAppDir(const QString &executableDir, const QString &userDataDir)
 {
     const QFileInfo info(executableDir);
     if (info.isDir() && info.isWritable() && !isSystemFolder(info.absoluteFilePath()))
-        return withSlash(info.absoluteFilePath());
+        return withTrailingSlash(info.absoluteFilePath());
     forcePath(userDataDir);
-    return withSlash(QFileInfo(userDataDir).absoluteFilePath());
+    return withTrailingSlash(QFileInfo(userDataDir).absoluteFilePath());
 }
 
 void createAppFolders(const QString &appDir)
 {
     for (const char *sub : {"log/", "webupdate/", "settings/"})
-        forcePath(withSlash(appDir) + QLatin1String(sub));
+        forcePath(withTrailingSlash(appDir) + QLatin1String(sub));
 }
 
 } // namespace z7

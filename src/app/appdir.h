@@ -9,6 +9,8 @@ namespace z7 {
 // Always ends with "/".
 QString chooseAppDir(const QString &executableDir, const QString &userDataDir);
 
+QString withTrailingSlash(const QString &dir);
+
 // Creates log/, webupdate/ and settings/ below the program folder; failures
 // are left to whoever writes there later.
 void createAppFolders(const QString &appDir);

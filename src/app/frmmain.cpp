@@ -1,6 +1,7 @@
 #include "app/frmmain.h"
 
 #include "app/appcore.h"
+#include "app/dialogs.h"
 #include "app/modemtext.h"
 #include "app/settingsfile.h"
 #include "app/eventlogview.h"
@@ -11,6 +12,7 @@
 #include "controls/pagecontrolex.h"
 #include "controls/mypanel.h"
 #include "link/linkpanel.h"
+#include "modemcmd/modemtoolsmenu.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -74,6 +76,9 @@ TfrmMain::TfrmMain(AppCore &core, QWidget *parent)
     connect(&m_core.link(), &ModemLink::statusChanged, this, &TfrmMain::updateStatusLine);
     connect(&m_core.link(), &ModemLink::linkStateChanged, this, &TfrmMain::updateStatusLine);
     connect(m_linkPanel, &LinkPanel::linkDescriptionChanged, m_statusPanel, &QWidget::setToolTip);
+    auto *toolsMenu = new ModemToolsMenu(m_core.modemTools(), m_core.identifier(), this);
+    connect(m_linkPanel, &LinkPanel::modemToolsRequested, toolsMenu, [toolsMenu](const QPoint &at) { toolsMenu->popup(at); });
+    connectProgressPanel();
     connect(&m_core.link(), &ModemLink::terminalText, this, [this](const QByteArray &received) {
         m_terminalStandIn->moveCursor(QTextCursor::End);
         m_terminalStandIn->insertPlainText(fromModem(received));
@@ -167,7 +172,19 @@ void TfrmMain::clickPageButton(PageButton button)
         showPage(QStringLiteral("tabTerm"));
         break;
     case PageButton::Parameters:
-        showPage(QStringLiteral("tabPara"));
+        switch (m_core.identifier().parametersAccess()) {
+        case ParametersAccess::NotDetected:
+            m_core.dialogs().errorBox(QStringLiteral("Modem not detected!"));
+            break;
+        case ParametersAccess::Unsupported:
+            m_core.dialogs().errorBox(QStringLiteral("This feature only supported by our Z7korvel modems!"));
+            clickPageButton(PageButton::Terminal);
+            return;
+        case ParametersAccess::Allowed:
+            showPage(QStringLiteral("tabPara"));
+            emit parametersPageOpened();
+            break;
+        }
         break;
     case PageButton::Firmware:
         showPage(QStringLiteral("tabUpdateFw"));
@@ -179,6 +196,20 @@ void TfrmMain::clickPageButton(PageButton button)
         break;
     }
     updateStatusLine();
+}
+
+void TfrmMain::connectProgressPanel()
+{
+    const CommandListEngine &engine = m_core.engine();
+    connect(&engine, &CommandListEngine::panelVisible, m_progress, [this](bool visible) {
+        m_progress->setVisible(visible);
+        m_progress->raise();
+    });
+    connect(&engine, &CommandListEngine::captionChanged, m_progress, &ProgressPanel::setCaption);
+    connect(&engine, &CommandListEngine::statusChanged, m_progress, &ProgressPanel::setStatus);
+    connect(&engine, &CommandListEngine::actionChanged, m_progress, &ProgressPanel::setAction);
+    connect(&engine, &CommandListEngine::progressMaximumChanged, m_progress, &ProgressPanel::setMaximum);
+    connect(&engine, &CommandListEngine::progressChanged, m_progress, &ProgressPanel::setPosition);
 }
 
 void TfrmMain::updateStatusLine()
@@ -203,6 +234,7 @@ void TfrmMain::saveSettings()
     settings.mainLeft = x();
     settings.mainTop = y();
     m_linkPanel->collectSettings(settings);
+    settings.idMask = m_core.identifier().idMask();
     try {
         z7::saveSettings(m_core.settingsFile(), settings);
     } catch (const FileError &error) {

@@ -42,6 +42,8 @@ public:
 signals:
     // "Info" and the icon ask for the about window (modal from "Info").
     void aboutRequested(bool modal);
+    // The parameters page was opened for a KR-330 or KR-320.
+    void parametersPageOpened();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -53,6 +55,7 @@ private:
     void showPage(const QString &name);
     void setPressedPage(PageButton button);
     void updateStatusLine();
+    void connectProgressPanel();
     void loadSettings();
     void saveSettings();
 

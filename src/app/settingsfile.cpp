@@ -63,6 +63,12 @@ AppSettings loadSettings(const QString &fileName)
     settings.lanHost = text(sections, "MDM", "LanHost");
     settings.lanPort = integer(sections, "MDM", "LanPort");
     settings.comDevice = text(sections, "MDM", "ComDevice");
+    if (const std::optional<QString> mask = text(sections, "MDM", "IdMask")) {
+        bool ok = false;
+        const quint32 value = mask->toUInt(&ok, 16);
+        if (ok)
+            settings.idMask = value;
+    }
     return settings;
 }
 
@@ -82,6 +88,8 @@ void saveSettings(const QString &fileName, const AppSettings &settings)
     line("LanHost", settings.lanHost.value_or(factoryLanHost));
     line("LanPort", number(settings.lanPort, 3000));
     line("ComDevice", settings.comDevice.value_or(QString()));
+    if (settings.idMask)
+        line("IdMask", QString::number(*settings.idMask, 16).rightJustified(8, u'0').toUpper());
     saveBytes(out.toUtf8(), fileName);
 }
 

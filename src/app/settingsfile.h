@@ -17,6 +17,7 @@ struct AppSettings
     std::optional<QString> lanHost;     // [MDM] LanHost
     std::optional<int> lanPort;         // [MDM] LanPort
     std::optional<QString> comDevice;   // [MDM] ComDevice: the serial device path
+    std::optional<quint32> idMask;      // [MDM] IdMask: identification mask, hexadecimal
 };
 
 // The modem's factory network host name, used until the user types another.

@@ -2,19 +2,26 @@
 
 namespace z7::test {
 
+void ScriptedDialogs::show(const QString &kind, const QString &text)
+{
+    boxes.append({kind, text});
+    if (onBox)
+        onBox(boxes.last());
+}
+
 void ScriptedDialogs::errorBox(const QString &message)
 {
-    boxes.append({QStringLiteral("error"), message});
+    show(QStringLiteral("error"), message);
 }
 
 void ScriptedDialogs::infoBox(const QString &message)
 {
-    boxes.append({QStringLiteral("info"), message});
+    show(QStringLiteral("info"), message);
 }
 
 bool ScriptedDialogs::confirmBox(const QString &question)
 {
-    boxes.append({QStringLiteral("confirm"), question});
+    show(QStringLiteral("confirm"), question);
     return confirmAnswers.isEmpty() ? false : confirmAnswers.takeFirst();
 }
 

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace z7::test {
@@ -31,8 +32,10 @@ public:
     QString saveFileName(const FileDialogRequest &request) override;
 
     QStringList texts(const QString &kind) const;
+    void show(const QString &kind, const QString &text);
 
     QList<Box> boxes;
+    std::function<void(const Box &)> onBox;   // runs inside every box, as long as a modal box would
     QList<bool> confirmAnswers;          // taken in order; No when empty
     QStringList fileAnswers;             // taken in order; cancel when empty
     QList<FileDialogRequest> fileRequests;

@@ -1,0 +1,73 @@
+#include "app/appcore.h"
+#include "app/frmmain.h"
+#include "app/settingsfile.h"
+#include "modemsim/modemsimulator.h"
+#include "support/fixedports.h"
+#include "support/scripteddialogs.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace z7 {
+namespace {
+
+using Page = TfrmMain::PageButton;
+
+// The PARAMETERS page button with the network link set to a simulated modem.
+class ParametersGateTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(simulator.startTelnet());
+        AppSettings settings;
+        settings.comLan = 1;
+        settings.lanHost = QStringLiteral("127.0.0.1");
+        settings.lanPort = simulator.telnetPort();
+        saveSettings(dir.filePath(QStringLiteral("settings.ini")), settings);
+        core = std::make_unique<AppCore>(dir.path(), dialogs, std::make_unique<test::FixedPorts>());
+        window = std::make_unique<TfrmMain>(*core);
+    }
+
+    QTemporaryDir dir;
+    sim::ModemSimulator simulator;
+    test::ScriptedDialogs dialogs;
+    std::unique_ptr<AppCore> core;
+    std::unique_ptr<TfrmMain> window;
+};
+
+TEST_F(ParametersGateTest, Kr330ConnectsAndOpensThePage)
+{
+    QSignalSpy opened(window.get(), &TfrmMain::parametersPageOpened);
+    window->clickPageButton(Page::Parameters);
+    EXPECT_TRUE(core->link().isModemOpen());
+    EXPECT_EQ(window->currentPageName(), QStringLiteral("tabPara"));
+    EXPECT_EQ(opened.count(), 1);
+    EXPECT_TRUE(dialogs.boxes.isEmpty());
+}
+
+TEST_F(ParametersGateTest, Kr310IsRefusedAndTheTerminalComesBack)
+{
+    simulator.modem().identity.modelLetter = 'K';
+    window->clickPageButton(Page::Log);
+    window->clickPageButton(Page::Parameters);
+    EXPECT_EQ(dialogs.texts(QStringLiteral("error")),
+              QStringList{QStringLiteral("This feature only supported by our Z7korvel modems!")});
+    EXPECT_EQ(window->currentPageName(), QStringLiteral("tabTerm"));
+    EXPECT_TRUE(window->isPageButtonDown(Page::Terminal));
+}
+
+TEST_F(ParametersGateTest, NoModemLeavesThePageButPressesTheButton)
+{
+    simulator.modem().faults.silentCommands = {"VER ##"};
+    window->clickPageButton(Page::Log);
+    window->clickPageButton(Page::Parameters);
+    EXPECT_EQ(dialogs.texts(QStringLiteral("error")), QStringList{QStringLiteral("Modem not detected!")});
+    EXPECT_EQ(window->currentPageName(), QStringLiteral("tabLog"));
+    EXPECT_TRUE(window->isPageButtonDown(Page::Parameters));
+}
+
+} // namespace
+} // namespace z7

@@ -1,0 +1,99 @@
+#include "modemcmd/identification.h"
+#include "modemcmd/identmask.h"
+#include "modemcmd/modemtools.h"
+#include "modemcmd/modemtoolsmenu.h"
+#include "support/simlink.h"
+
+#include <gtest/gtest.h>
+
+namespace z7 {
+namespace {
+
+class ModemToolsTest : public ::testing::Test
+{
+protected:
+    test::SimLink sim;
+    ModemIdentifier identifier{sim.link, sim.log, defaultIdentificationMask};
+    ModemTools tools{sim.link, identifier, sim.dialogs};
+};
+
+TEST_F(ModemToolsTest, VersionReportGoesToTheClipboardAndTheBox)
+{
+    tools.getModemVersion();   // the link was closed: this connects first
+    EXPECT_TRUE(sim.link.isModemOpen());
+    const QString report =
+        QStringLiteral("KR-330 found (bios:1.07 / firmware:2.16)\n\rSerial number: KR33012345\n\rBluetooth key: 48151623");
+    EXPECT_EQ(sim.dialogs.clipboard, std::optional<QString>(report));
+    EXPECT_EQ(sim.dialogs.texts(QStringLiteral("info")),
+              QStringList{report + QStringLiteral("\n\r\n\r(Info stored to clipboard!)")});
+}
+
+TEST_F(ModemToolsTest, NoModemNoJob)
+{
+    sim.link.setLanPort(1);
+    tools.getModemVersion();
+    tools.initialAesKey();
+    EXPECT_EQ(sim.dialogs.texts(QStringLiteral("error")),
+              (QStringList{QStringLiteral("Modem not detected!"), QStringLiteral("Modem not detected!")}));
+    EXPECT_TRUE(sim.dialogs.texts(QStringLiteral("confirm")).isEmpty());
+}
+
+TEST_F(ModemToolsTest, AesKeyIsSentTrimmedAndLeavesNoTrace)
+{
+    const QByteArray key = "00112233445566778899AABBCCDDEEFF";
+    sim.dialogs.clipboard = QStringLiteral(" \r\n") + QString::fromLatin1(key) + QStringLiteral("\t \n");
+    sim.dialogs.confirmAnswers = {true};
+    ASSERT_TRUE(identifier.modemDetected());
+    const qsizetype before = sim.modemReceived.size();
+    tools.initialAesKey();
+    ASSERT_TRUE(test::waitFor([&] { return sim.simulator.modem().aesKey() == key; }));
+    const QByteArray job = sim.modemReceived.mid(sim.modemReceived.lastIndexOf("\x1b" "BT PASSKEY\r") + 12);
+    EXPECT_EQ(job, QByteArray("\x1b\r\x1b\r\x1b" "ST 0\r\x1b" "AESKEY ") + key + '\r');
+    EXPECT_GT(sim.modemReceived.size(), before);
+    EXPECT_EQ(sim.dialogs.texts(QStringLiteral("confirm")),
+              QStringList{QStringLiteral("Please copy the AES key to the clipboard now!\n\rComplete the process?")});
+    EXPECT_TRUE(sim.dialogs.texts(QStringLiteral("info")).contains(QStringLiteral("AES Key initialised.")));
+    EXPECT_FALSE(sim.dialogs.clipboard.has_value());
+    EXPECT_FALSE(sim.log.lines().join(u'\n').contains(QString::fromLatin1(key)));
+    EXPECT_FALSE(sim.terminal.contains(key.left(8)));
+    EXPECT_FALSE(sim.link.modemAns().contains(key.left(8)));
+    EXPECT_FALSE(sim.link.isLoggingAnswers());
+}
+
+TEST_F(ModemToolsTest, DeclinedOrEmptyClipboardSendsNothing)
+{
+    sim.dialogs.clipboard = QStringLiteral("KEY");
+    sim.dialogs.confirmAnswers = {false};
+    tools.initialAesKey();
+    EXPECT_FALSE(sim.modemReceived.contains("AESKEY"));
+    EXPECT_EQ(sim.dialogs.clipboard, std::optional<QString>(QStringLiteral("KEY")));
+
+    sim.dialogs.clipboard = QStringLiteral(" \r\n ");
+    sim.dialogs.confirmAnswers = {true};
+    tools.initialAesKey();
+    sim.dialogs.clipboard.reset();
+    sim.dialogs.confirmAnswers = {true};
+    tools.initialAesKey();
+    EXPECT_FALSE(sim.modemReceived.contains("AESKEY"));
+    EXPECT_TRUE(sim.dialogs.texts(QStringLiteral("info")).isEmpty());
+    // Received text reaches the terminal again afterwards.
+    sim.simulator.telnet().send("hello");
+    EXPECT_TRUE(test::waitFor([&] { return sim.terminal.endsWith("hello"); }));
+}
+
+TEST_F(ModemToolsTest, AesItemFollowsBit3OfTheIdentificationWord)
+{
+    ModemToolsMenu menu(tools, identifier);
+    EXPECT_TRUE(menu.initialAesKeyAction()->isVisible());   // before the first identification
+    sim.simulator.modem().identity.idWord = 0x07;
+    identifier.modemDetected();
+    EXPECT_FALSE(menu.initialAesKeyAction()->isVisible());
+    sim.simulator.modem().identity.idWord = 0x08;
+    identifier.modemDetected();
+    EXPECT_TRUE(menu.initialAesKeyAction()->isVisible());
+    EXPECT_EQ(menu.getModemVersionAction()->text(), QStringLiteral("Get modem version..."));
+    EXPECT_EQ(menu.downloadLogAction()->text(), QStringLiteral("Download modem log file..."));
+}
+
+} // namespace
+} // namespace z7

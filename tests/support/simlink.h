@@ -1,0 +1,76 @@
+#pragma once
+
+#include "app/eventlog.h"
+#include "link/modemlink.h"
+#include "modemsim/modemsimulator.h"
+#include "support/scripteddialogs.h"
+#include "support/testutil.h"
+
+#include <gtest/gtest.h>
+
+namespace z7::test {
+
+enum class LinkKind { Lan, Serial };
+
+inline const char *linkName(LinkKind kind)
+{
+    return kind == LinkKind::Lan ? "Lan" : "Serial";
+}
+
+inline void PrintTo(LinkKind kind, std::ostream *out)
+{
+    *out << linkName(kind);
+}
+
+// Test names for tests run over both links.
+inline std::string linkTestName(const ::testing::TestParamInfo<LinkKind> &param)
+{
+    return linkName(param.param);
+}
+
+// A link manager set up for a simulated modem on 127.0.0.1 or on its
+// pseudo-terminal, with the event log and scripted dialogs beside it.
+class SimLink
+{
+public:
+    explicit SimLink(LinkKind linkKind = LinkKind::Lan)
+        : kind(linkKind)
+    {
+        simulator.startTelnet();
+        simulator.startPty();
+        QObject::connect(&simulator.telnet(), &sim::TelnetServer::dataReceived,
+                         [this](const QByteArray &bytes) { modemReceived += bytes; });
+        QObject::connect(&link, &ModemLink::terminalText, [this](const QByteArray &bytes) { terminal += bytes; });
+        link.setLanHost(QStringLiteral("127.0.0.1"));
+        link.setLanPort(simulator.telnetPort());
+        link.setSerialPort(simulator.ptyPath());
+        link.setComLan(kind == LinkKind::Lan ? clLan : clCom);
+    }
+
+    bool connect()
+    {
+        link.connectModem();
+        if (kind == LinkKind::Lan)
+            waitFor([this] { return simulator.telnet().hasClient(); });
+        return link.isModemOpen();
+    }
+
+    // The event log without the times.
+    QStringList messages() const
+    {
+        QStringList result;
+        for (const QString &line : log.lines())
+            result.append(line.left(1) + line.mid(14));
+        return result;
+    }
+
+    LinkKind kind;
+    sim::ModemSimulator simulator;
+    EventLog log;
+    ScriptedDialogs dialogs;
+    ModemLink link{log, dialogs};
+    QByteArray modemReceived;   // what the modem got over Telnet
+    QByteArray terminal;        // what reached the terminal
+};
+
+} // namespace z7::test
