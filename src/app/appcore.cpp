@@ -4,17 +4,24 @@
 #include "app/settingsfile.h"
 #include "modemcmd/identmask.h"
 #include "link/sysfsports.h"
+#include "params/setfile.h"
 
 namespace z7 {
 
 AppCore::AppCore(QString appDir, Dialogs &dialogs, std::unique_ptr<SerialPortSource> ports)
     : m_appDir(withTrailingSlash(appDir))
+    , m_startSettings(loadSettings(settingsFile()))
     , m_dialogs(dialogs)
     , m_ports(ports ? std::move(ports) : std::make_unique<SysfsPortSource>())
     , m_link(m_eventLog, dialogs)
     , m_engine(m_link, m_eventLog, dialogs)
-    , m_identifier(m_link, m_eventLog, loadSettings(settingsFile()).idMask.value_or(defaultIdentificationMask))
+    , m_identifier(m_link, m_eventLog, m_startSettings.idMask.value_or(defaultIdentificationMask))
     , m_tools(m_link, m_identifier, dialogs)
+    , m_descriptionTable(builtInDescriptionTable())
+    , m_index(m_descriptionTable)
+    , m_exchange(m_parameterTable, m_index, m_descriptionTable, m_link, m_identifier, m_engine, m_busyLock, dialogs)
+    , m_setFiles(m_parameterTable, m_link, dialogs, m_appDir + QStringLiteral("settings/"),
+                 m_startSettings.setSeed.value_or(defaultSetFileSeed))
 {
     createAppFolders(m_appDir);
 }

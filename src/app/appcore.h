@@ -2,11 +2,16 @@
 
 #include "app/busylock.h"
 #include "app/eventlog.h"
+#include "app/settingsfile.h"
 #include "link/modemlink.h"
 #include "link/portlist.h"
 #include "modemcmd/commandlist.h"
 #include "modemcmd/identification.h"
 #include "modemcmd/modemtools.h"
+#include "params/description.h"
+#include "params/parameterexchange.h"
+#include "params/parametertable.h"
+#include "params/setfilestore.h"
 
 #include <QString>
 
@@ -28,6 +33,8 @@ public:
 
     const QString &appDir() const { return m_appDir; }
     QString settingsFile() const { return m_appDir + QStringLiteral("settings.ini"); }
+    // settings.ini as it was when the program started.
+    const AppSettings &startSettings() const { return m_startSettings; }
     Dialogs &dialogs() { return m_dialogs; }
     EventLog &eventLog() { return m_eventLog; }
     BusyLock &busyLock() { return m_busyLock; }
@@ -36,9 +43,14 @@ public:
     CommandListEngine &engine() { return m_engine; }
     ModemIdentifier &identifier() { return m_identifier; }
     ModemTools &modemTools() { return m_tools; }
+    const DescriptionIndex &descriptions() const { return m_index; }
+    ParameterTable &parameterTable() { return m_parameterTable; }
+    ParameterExchange &parameterExchange() { return m_exchange; }
+    SetFileStore &setFiles() { return m_setFiles; }
 
 private:
     QString m_appDir;
+    AppSettings m_startSettings;
     Dialogs &m_dialogs;
     EventLog m_eventLog;
     BusyLock m_busyLock;
@@ -47,6 +59,11 @@ private:
     CommandListEngine m_engine;
     ModemIdentifier m_identifier;
     ModemTools m_tools;
+    QList<QByteArray> m_descriptionTable;
+    DescriptionIndex m_index;
+    ParameterTable m_parameterTable;
+    ParameterExchange m_exchange;
+    SetFileStore m_setFiles;
 };
 
 } // namespace z7

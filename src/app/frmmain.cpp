@@ -13,6 +13,7 @@
 #include "controls/mypanel.h"
 #include "link/linkpanel.h"
 #include "modemcmd/modemtoolsmenu.h"
+#include "params/parameterspage.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -134,6 +135,16 @@ QWidget *TfrmMain::buildPages()
     termLayout->setContentsMargins(0, 0, 0, 0);
     termLayout->addWidget(m_terminalStandIn);
 
+    auto *parameters = new ParametersPage(m_core.parameterTable(), m_core.parameterExchange(), m_core.setFiles(),
+                                          m_core.busyLock());
+    auto *paraLayout = new QVBoxLayout(m_pages->page(QStringLiteral("tabPara")));
+    paraLayout->setContentsMargins(0, 0, 0, 0);
+    paraLayout->addWidget(parameters);
+    connect(this, &TfrmMain::parametersPageOpened, this, [this] {
+        if (!m_core.busyLock().isLocked())
+            m_core.parameterExchange().readParameters();
+    });
+
     m_eventLogView = new EventLogView;
     m_eventLogView->setObjectName(QStringLiteral("lbxEvents"));
     auto *logLayout = new QVBoxLayout(m_pages->page(QStringLiteral("tabLog")));
@@ -220,7 +231,7 @@ void TfrmMain::updateStatusLine()
 
 void TfrmMain::loadSettings()
 {
-    const AppSettings settings = z7::loadSettings(m_core.settingsFile());
+    const AppSettings &settings = m_core.startSettings();
     QPoint centred;
     if (const QScreen *screen = this->screen())
         centred = QPoint(screen->geometry().width() / 2 - width() / 2, screen->geometry().height() / 2 - height() / 2);
@@ -235,6 +246,7 @@ void TfrmMain::saveSettings()
     settings.mainTop = y();
     m_linkPanel->collectSettings(settings);
     settings.idMask = m_core.identifier().idMask();
+    settings.setSeed = m_core.setFiles().seed();
     try {
         z7::saveSettings(m_core.settingsFile(), settings);
     } catch (const FileError &error) {

@@ -36,8 +36,8 @@ ProgressPanel::ProgressPanel(QWidget *parent)
     m_bar->setBarColors(QColor(0xB0, 0xD8, 0xFF), QColor(0x6C, 0xB6, 0xFF));
     m_bar->setEdgeColors(QColor(), QColor());
 
-    m_status->setGeometry(10, 63, 120, 16);
-    m_action->setGeometry(130, 63, 118, 16);
+    m_status->setGeometry(10, 63, 140, 16);
+    m_action->setGeometry(150, 63, 98, 16);
     m_action->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     hide();
 }

@@ -69,6 +69,12 @@ AppSettings loadSettings(const QString &fileName)
         if (ok)
             settings.idMask = value;
     }
+    if (const std::optional<QString> seed = text(sections, "MDM", "SetSeed")) {
+        bool ok = false;
+        const quint64 value = seed->toULongLong(&ok, 16);
+        if (ok)
+            settings.setSeed = value;
+    }
     return settings;
 }
 
@@ -90,6 +96,8 @@ void saveSettings(const QString &fileName, const AppSettings &settings)
     line("ComDevice", settings.comDevice.value_or(QString()));
     if (settings.idMask)
         line("IdMask", QString::number(*settings.idMask, 16).rightJustified(8, u'0').toUpper());
+    if (settings.setSeed)
+        line("SetSeed", QString::number(*settings.setSeed, 16).rightJustified(16, u'0').toUpper());
     saveBytes(out.toUtf8(), fileName);
 }
 

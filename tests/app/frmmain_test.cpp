@@ -104,21 +104,23 @@ namespace {
 class MainWindowSettingsTest : public ::testing::Test
 {
 protected:
+    // A program start: the core reads settings.ini, the window shows it.
     std::unique_ptr<TfrmMain> openWindow()
     {
-        return std::make_unique<TfrmMain>(core);
+        coreOfRun = std::make_unique<AppCore>(dir.path(), dialogs, twoPorts());
+        return std::make_unique<TfrmMain>(*coreOfRun);
     }
     QTemporaryDir dir;
     test::ScriptedDialogs dialogs;
-    AppCore core{dir.path(), dialogs, twoPorts()};
+    std::unique_ptr<AppCore> coreOfRun;
 };
 
 TEST_F(MainWindowSettingsTest, WithoutSettingsTheSerialLinkAndFirstPortAreChosen)
 {
     auto window = openWindow();
-    EXPECT_EQ(core.link().ModemData.ComLan, clCom);
+    EXPECT_EQ(coreOfRun->link().ModemData.ComLan, clCom);
     EXPECT_EQ(window->linkPanel().selectedComPortName(), QStringLiteral("/dev/ttyS0"));
-    EXPECT_EQ(core.link().lanPort(), 3000);
+    EXPECT_EQ(coreOfRun->link().lanPort(), 3000);
     EXPECT_EQ(window->statusDataText(), QStringLiteral("TX:0   RX:0"));
 }
 
@@ -130,7 +132,7 @@ TEST_F(MainWindowSettingsTest, ChoicesSurviveARestart)
         window->move(40, 50);
         window->close();
     }
-    const AppSettings saved = loadSettings(core.settingsFile());
+    const AppSettings saved = loadSettings(coreOfRun->settingsFile());
     EXPECT_EQ(saved.comDevice, QStringLiteral("/dev/ttyUSB0"));
     EXPECT_EQ(saved.comPort, -1);
     auto window = openWindow();
@@ -140,12 +142,12 @@ TEST_F(MainWindowSettingsTest, ChoicesSurviveARestart)
 
 TEST_F(MainWindowSettingsTest, AnUnwritableSettingsFileDoesNotKeepTheWindowOpen)
 {
-    QDir().mkpath(core.settingsFile());   // a folder in the file's place
+    QDir().mkpath(dir.filePath(QStringLiteral("settings.ini")));   // a folder in the file's place
     auto window = openWindow();
     window->show();
     EXPECT_TRUE(window->close());
-    ASSERT_FALSE(core.eventLog().lines().isEmpty());
-    EXPECT_TRUE(core.eventLog().lines().last().mid(14).startsWith(QStringLiteral("Settings not saved: ")));
+    ASSERT_FALSE(coreOfRun->eventLog().lines().isEmpty());
+    EXPECT_TRUE(coreOfRun->eventLog().lines().last().mid(14).startsWith(QStringLiteral("Settings not saved: ")));
 }
 
 } // namespace

@@ -38,6 +38,7 @@ struct SimFlash
 struct SimFaults
 {
     QSet<QByteArray> silentCommands;   // commands answered with nothing at all
+    QSet<QByteArray> refusedCommands;  // commands answered with "*** ERROR: "
     bool singlePrompt = false;         // an empty line gets no prompt
     int dropAfterCommands = -1;        // drop the link after this many command lines
     int dropAtTransferStep = -1;       // drop at this step of a firmware or log transfer

@@ -210,8 +210,13 @@ void SimSession::runLine(const QByteArray &line)
         return;
     }
     const SimFaults &faults = m_modem.faults;
-    if (faults.silentCommands.contains(text) || faults.silentCommands.contains(m_modem.matchCommand(text)))
+    const QByteArray command = m_modem.matchCommand(text);
+    if (faults.silentCommands.contains(text) || faults.silentCommands.contains(command))
         return;
+    if (faults.refusedCommands.contains(text) || faults.refusedCommands.contains(command)) {
+        send("*** ERROR: command refused" + prompt);
+        return;
+    }
     if (text.compare("UPDATE", Qt::CaseInsensitive) == 0) {
         m_step = 1;
         if (dropAtStep())

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "params/parametertable.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace z7 {
+
+// The seed of the set-file key stream: files are exchangeable between
+// installations with the same seed (settings.ini [MDM] SetSeed, hexadecimal).
+inline constexpr quint64 defaultSetFileSeed = 0x6A09E667F3BCC908ULL;
+
+// The 64-bit shift register whose low byte, after eight steps, scrambles
+// each byte of a set file.
+class KeyStream
+{
+public:
+    explicit KeyStream(quint64 seed) { seedScrambler(seed); }
+    void seedScrambler(quint64 seed) { m_register = seed; }
+    quint8 nextKeyByte();
+    QByteArray scramble(QByteArray bytes);   // the same operation unscrambles
+
+private:
+    quint64 m_register = 0;
+};
+
+// One field of a set-file line: trimmed, inner double quotes doubled (a last
+// one excepted), enclosed in double quotes, joined with ";".
+void csvAppendField(const QString &field, QString &line);
+QString csvField(int n, const QString &line);
+
+// The plain text of a table (before scrambling): one line per row, CR LF after each.
+QByteArray setFileText(const QList<ParameterRow> &rows);
+
+// Writes `input` combined with the key stream into `output`; a missing input
+// shows "Input Datei nicht gefunden..." (returned as the error text).
+// Returns the error text, empty on success.
+QString scrambleFile(const QString &input, const QString &output, quint64 seed);
+
+// Saves the rows scrambled, through "<file>~tmp"; returns the error text, empty on success.
+QString saveSetFile(const QList<ParameterRow> &rows, const QString &fileName, quint64 seed);
+
+struct SetFileLoad
+{
+    QList<ParameterRow> rows;
+    QString error;   // empty when the rows are good
+};
+// Reads, unscrambles and checks a set file; nothing is returned unless every
+// line is a row of four quoted fields.
+SetFileLoad loadSetFile(const QString &fileName, quint64 seed);
+
+// Dialog filter and default extension of a model type.
+struct SetFileKind
+{
+    QString filter;
+    QString extension;
+};
+SetFileKind setFileKind(quint8 modemType);
+
+} // namespace z7
