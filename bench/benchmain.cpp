@@ -1,12 +1,15 @@
-// Benchmarks run inside a Qt application: the simulated modem, the link and
-// the state machines all live on its event loop.
-#include <QCoreApplication>
+// Benchmarks run inside a Qt application (offscreen unless a platform is
+// set): the simulated modem, the link, the state machines and the widgets
+// all live on its event loop.
+#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

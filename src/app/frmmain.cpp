@@ -2,7 +2,6 @@
 
 #include "app/appcore.h"
 #include "app/dialogs.h"
-#include "app/modemtext.h"
 #include "app/settingsfile.h"
 #include "app/eventlogview.h"
 #include "app/fileutil.h"
@@ -14,11 +13,11 @@
 #include "link/linkpanel.h"
 #include "modemcmd/modemtoolsmenu.h"
 #include "params/parameterspage.h"
+#include "terminal/terminalpage.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -80,10 +79,6 @@ TfrmMain::TfrmMain(AppCore &core, QWidget *parent)
     auto *toolsMenu = new ModemToolsMenu(m_core.modemTools(), m_core.identifier(), this);
     connect(m_linkPanel, &LinkPanel::modemToolsRequested, toolsMenu, [toolsMenu](const QPoint &at) { toolsMenu->popup(at); });
     connectProgressPanel();
-    connect(&m_core.link(), &ModemLink::terminalText, this, [this](const QByteArray &received) {
-        m_terminalStandIn->moveCursor(QTextCursor::End);
-        m_terminalStandIn->insertPlainText(fromModem(received));
-    });
 
     m_linkPanel->fillComPortList(comPortEntries(m_core.portSource()));
     clickPageButton(PageButton::Terminal);
@@ -129,11 +124,10 @@ QWidget *TfrmMain::buildPages()
         m_pages->addPage(QLatin1String(name));
     layout->addWidget(m_pages);
 
-    m_terminalStandIn = new QPlainTextEdit;
-    m_terminalStandIn->setReadOnly(true);
+    m_terminal = new TerminalPage(m_core.link());
     auto *termLayout = new QVBoxLayout(m_pages->page(QStringLiteral("tabTerm")));
     termLayout->setContentsMargins(0, 0, 0, 0);
-    termLayout->addWidget(m_terminalStandIn);
+    termLayout->addWidget(m_terminal);
 
     auto *parameters = new ParametersPage(m_core.parameterTable(), m_core.parameterExchange(), m_core.setFiles(),
                                           m_core.busyLock());
@@ -181,6 +175,7 @@ void TfrmMain::clickPageButton(PageButton button)
     switch (button) {
     case PageButton::Terminal:
         showPage(QStringLiteral("tabTerm"));
+        m_terminal->setFocus();
         break;
     case PageButton::Parameters:
         switch (m_core.identifier().parametersAccess()) {

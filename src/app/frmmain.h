@@ -3,7 +3,6 @@
 #include <QWidget>
 
 class QLabel;
-class QPlainTextEdit;
 
 namespace z7 {
 
@@ -14,6 +13,7 @@ class TMyButton;
 class TPageControlEx;
 class TMyPanel;
 class ProgressPanel;
+class TerminalPage;
 class TitleBar;
 
 // The borderless main window. It lays out the title bar, the page buttons,
@@ -38,6 +38,7 @@ public:
     QString statusText() const;
     QString statusDataText() const;
     LinkPanel &linkPanel() { return *m_linkPanel; }
+    TerminalPage &terminalPage() { return *m_terminal; }
 
 signals:
     // "Info" and the icon ask for the about window (modal from "Info").
@@ -63,7 +64,7 @@ private:
     TitleBar *m_title = nullptr;
     QList<TMyButton *> m_pageButtons;
     LinkPanel *m_linkPanel = nullptr;
-    QPlainTextEdit *m_terminalStandIn = nullptr;
+    TerminalPage *m_terminal = nullptr;
     TPageControlEx *m_pages = nullptr;
     EventLogView *m_eventLogView = nullptr;
     TMyPanel *m_statusPanel = nullptr;

@@ -1,0 +1,94 @@
+#include "terminal/terminalpage.h"
+
+#include "app/modemtext.h"
+#include "controls/mypanel.h"
+#include "link/modemlink.h"
+#include "terminal/inputmemo.h"
+#include "terminal/terminalview.h"
+
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace z7 {
+
+TerminalPage::TerminalPage(ModemLink &link, QWidget *parent)
+    : QWidget(parent)
+    , m_link(link)
+    , m_input(new TMyInputMemo)
+    , m_view(new TerminalView)
+{
+    m_input->setAutoLineFeed(78);
+    m_input->setInputFifo(500);
+    m_input->setNewTextMode(ntmAllKeys);
+    m_input->setBufferActive(false);
+    m_input->setWordHoldActive(false);
+    m_input->setBackSpaceActive(true);
+    m_input->setFrameShape(QFrame::NoFrame);
+    m_input->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QFont courier(QStringLiteral("Courier New"));
+    courier.setStyleHint(QFont::Monospace);
+    courier.setPixelSize(13);
+    m_input->setFont(courier);
+
+    auto *inputPanel = new TMyPanel;
+    inputPanel->setObjectName(QStringLiteral("mpnlQsoInput"));
+    inputPanel->setColor(Qt::white);
+    inputPanel->setColor2(QColor(0xF0, 0xF0, 0xF0));
+    inputPanel->setColorFill(QColor(0xF0, 0xF0, 0xF0));
+    inputPanel->setPaintBorder(TMyPanel::Top | TMyPanel::Bottom);
+    inputPanel->setMinimumHeight(50);
+    auto *inputLayout = new QVBoxLayout(inputPanel);
+    inputLayout->setContentsMargins(4, 4, 4, 4);
+    inputLayout->addWidget(m_input);
+
+    auto *outputPanel = new TMyPanel;
+    outputPanel->setObjectName(QStringLiteral("mpnlQsoData"));
+    outputPanel->setColor(Qt::white);
+    outputPanel->setColorFill(Qt::white);
+    outputPanel->setPaintBorder(TMyPanel::Top);
+    outputPanel->setMinimumHeight(50);
+    auto *outputLayout = new QVBoxLayout(outputPanel);
+    outputLayout->setContentsMargins(0, 1, 0, 0);
+    outputLayout->addWidget(m_view);
+
+    auto *splitter = new QSplitter(Qt::Vertical);
+    splitter->setObjectName(QStringLiteral("asplQsoA"));
+    splitter->setHandleWidth(5);
+    splitter->setChildrenCollapsible(false);
+    splitter->addWidget(inputPanel);
+    splitter->addWidget(outputPanel);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({105, 400});
+    splitter->setStyleSheet(QStringLiteral(
+        "QSplitter::handle { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 white, stop:1 silver); }"
+        "QSplitter::handle:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 white, stop:1 grey); }"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(splitter);
+
+    connect(m_input, &TMyInputMemo::newTextInput, this, &TerminalPage::mimTermNewTextInput);
+    connect(m_input, &TMyInputMemo::ctrlKeyPress, this, &TerminalPage::mimTermCtrlKeyPress);
+    connect(&m_link, &ModemLink::terminalText, this,
+            [this](const QByteArray &received) { m_view->appendTerminalText(fromModem(received), TerminalView::RxText); });
+    setFocusProxy(m_input);
+}
+
+void TerminalPage::mimTermNewTextInput(const QString &text)
+{
+    if (!m_link.isModemOpen())
+        m_link.conModemClick();
+    if (!m_link.isModemOpen())
+        return;
+    m_link.sendModemRaw(toModem(text));
+    if (!text.startsWith(u'\b'))
+        m_view->appendTerminalText(text, TerminalView::TxText);
+}
+
+void TerminalPage::mimTermCtrlKeyPress(QChar key)
+{
+    m_link.sendModemRaw(toModem(QString(key)));
+    m_view->appendTerminalText(QStringLiteral("^") + QChar(key.unicode() + 64), TerminalView::TxText);
+}
+
+} // namespace z7

@@ -1,0 +1,149 @@
+#include "terminal/terminalview.h"
+
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+
+namespace z7 {
+
+namespace {
+constexpr int styleProperty = QTextFormat::UserProperty + 1;
+}
+
+QTextCharFormat TerminalView::styleFormat(Style style)
+{
+    struct Look
+    {
+        int points;
+        bool bold;
+        QRgb colour;
+    };
+    static const Look looks[] = {
+        {8, false, 0x0000FF},    // normal text
+        {10, true, 0xFF00FF},    // debug text
+        {8, false, 0xFF0000},    // link status
+        {8, false, 0x800000},    // tx text
+        {8, false, 0x008000},    // rx text
+    };
+    const Look &look = looks[style];
+    QTextCharFormat format;
+    format.setFontFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"), QStringLiteral("Monospace")});
+    format.setFontFixedPitch(true);
+    format.setFontPointSize(look.points);
+    format.setFontWeight(look.bold ? QFont::Bold : QFont::Normal);
+    format.setForeground(QColor(look.colour));
+    format.setProperty(styleProperty, static_cast<int>(style));
+    return format;
+}
+
+int TerminalView::styleOf(const QTextCharFormat &format)
+{
+    return format.hasProperty(styleProperty) ? format.intProperty(styleProperty) : -1;
+}
+
+TerminalView::TerminalView(QWidget *parent)
+    : QPlainTextEdit(parent)
+{
+    setObjectName(QStringLiteral("rvTerm"));
+    setReadOnly(true);
+    setUndoRedoEnabled(false);
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, Qt::white);
+    setPalette(pal);
+    for (int style = NormalText; style <= RxText; ++style)
+        m_formats[style] = styleFormat(static_cast<Style>(style));
+}
+
+bool TerminalView::isAtEnd() const
+{
+    return verticalScrollBar()->value() == verticalScrollBar()->maximum();
+}
+
+void TerminalView::appendTerminalText(const QString &text, Style style)
+{
+    QTextDocument *doc = document();
+    if (doc->isEmpty() && doc->blockCount() == 1) {
+        QTextCursor first(doc);
+        first.setBlockCharFormat(m_formats[NormalText]);
+        first.setCharFormat(m_formats[NormalText]);
+    }
+    setUpdatesEnabled(false);
+    const bool hadSelection = textCursor().hasSelection();
+    const int selectionStart = textCursor().selectionStart();
+    const bool follow = isAtEnd() && !hadSelection;
+
+    QString pending;
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case 10: // line feeds and bells leave no trace
+        case 7:
+            break;
+        case 8:
+            if (!pending.isEmpty()) {
+                pending.chop(1);
+            } else {
+                QTextCursor end(doc);
+                end.movePosition(QTextCursor::End);
+                if (!end.atBlockStart())
+                    end.deletePreviousChar();   // never into an earlier line
+            }
+            break;
+        case 13: {
+            flush(pending, style);
+            QTextCursor end(doc);
+            end.movePosition(QTextCursor::End);
+            end.insertBlock(QTextBlockFormat(), m_formats[style]);
+            break;
+        }
+        default:
+            pending += c;
+        }
+    }
+    flush(pending, style);
+
+    if (follow && verticalScrollBar()->maximum() != 0) {
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+        QTextCursor end(doc);
+        end.movePosition(QTextCursor::End);
+        setTextCursor(end);
+    }
+    const int removed = isAtEnd() ? trimOldLines() : 0;
+    if (hadSelection && removed > selectionStart) {
+        // The selection began in text that was trimmed away.
+        QTextCursor none = textCursor();
+        none.clearSelection();
+        setTextCursor(none);
+    }
+    if (follow)
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    setUpdatesEnabled(true);
+}
+
+void TerminalView::flush(QString &pending, Style style)
+{
+    if (pending.isEmpty())
+        return;
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(pending, m_formats[style]);   // joins the last item when it has the same style
+    pending.clear();
+}
+
+int TerminalView::trimOldLines()
+{
+    QTextDocument *doc = document();
+    const int last = doc->blockCount() - 1;
+    if (last <= maxLines)
+        return 0;
+    const QTextBlock keep = doc->findBlockByNumber(last - (maxLines - 1));
+    QTextCursor cut(doc);
+    cut.setPosition(keep.position(), QTextCursor::KeepAnchor);
+    const int removed = cut.selectionEnd();
+    cut.removeSelectedText();
+    return removed;
+}
+
+} // namespace z7
