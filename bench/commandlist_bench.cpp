@@ -1,11 +1,8 @@
 // A 99-command queue against the simulated KR-330 answering at once, over
 // TCP on 127.0.0.1. The engine's tick model is two 10 ms ticks per command.
-#include "app/eventlog.h"
-#include "link/modemlink.h"
 #include "modemcmd/commandlist.h"
-#include "modemsim/modemsimulator.h"
 #include "params/description.h"
-#include "support/scripteddialogs.h"
+#include "support/simlink.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -16,16 +13,9 @@ namespace {
 
 void BM_CommandList99(benchmark::State &state)
 {
-    z7::sim::ModemSimulator simulator;
-    simulator.startTelnet();
-    z7::EventLog log;
-    z7::test::ScriptedDialogs dialogs;
-    z7::ModemLink link(log, dialogs);
-    link.setComLan(z7::clLan);
-    link.setLanHost(QStringLiteral("127.0.0.1"));
-    link.setLanPort(simulator.telnetPort());
-    link.connectModem();
-    z7::CommandListEngine engine(link, log, dialogs);
+    z7::test::SimLink sim;
+    sim.connect();
+    z7::CommandListEngine engine(sim.link, sim.log, sim.dialogs);
 
     QStringList commands;
     for (const QByteArray &command : z7::commandsForModem(z7::builtInDescriptionTable(), 8))

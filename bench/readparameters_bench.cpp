@@ -1,16 +1,8 @@
 // "read parameters" of the simulated KR-330 over TCP on 127.0.0.1: all 99
 // parameters from the start of the batch to its end (the identification
 // before it is not counted). The tick model is two 10 ms ticks per command.
-#include "app/busylock.h"
-#include "app/eventlog.h"
-#include "link/modemlink.h"
-#include "modemcmd/commandlist.h"
-#include "modemcmd/identification.h"
-#include "modemcmd/identmask.h"
-#include "modemsim/modemsimulator.h"
 #include "params/parameterexchange.h"
-#include "params/parametertable.h"
-#include "support/scripteddialogs.h"
+#include "support/exchangefixture.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -21,21 +13,10 @@ namespace {
 
 void BM_ReadParametersKr330(benchmark::State &state)
 {
-    z7::sim::ModemSimulator simulator;
-    simulator.startTelnet();
-    z7::EventLog log;
-    z7::test::ScriptedDialogs dialogs;
-    z7::ModemLink link(log, dialogs);
-    link.setComLan(z7::clLan);
-    link.setLanHost(QStringLiteral("127.0.0.1"));
-    link.setLanPort(simulator.telnetPort());
-    const QList<QByteArray> descriptions = z7::builtInDescriptionTable();
-    const z7::DescriptionIndex index(descriptions);
-    z7::BusyLock busy;
-    z7::ModemIdentifier identifier(link, log, z7::defaultIdentificationMask);
-    z7::CommandListEngine engine(link, log, dialogs);
-    z7::ParameterTable table;
-    z7::ParameterExchange exchange(table, index, descriptions, link, identifier, engine, busy, dialogs);
+    z7::test::ExchangeFixture f;
+    z7::BusyLock &busy = f.busy;
+    z7::ParameterExchange &exchange = f.exchange;
+    z7::ParameterTable &table = f.table;
 
     double totalMs = 0;
     for (auto _ : state) {

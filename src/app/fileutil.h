@@ -1,21 +1,17 @@
 #pragma once
 
+#include "app/error.h"
+
 #include <QString>
 #include <QStringList>
-
-#include <stdexcept>
 
 namespace z7 {
 
 // Raised by file routines on input/output errors; what() holds the system's text.
-class FileError : public std::runtime_error
+class FileError : public Error
 {
 public:
-    explicit FileError(const QString &message)
-        : std::runtime_error(message.toStdString())
-    {
-    }
-    QString message() const { return QString::fromStdString(what()); }
+    using Error::Error;
 };
 
 // Creates every missing folder of an absolute path from the root down.

@@ -5,20 +5,17 @@
 #include <QObject>
 #include <QThread>
 
+#include "app/error.h"
+
 #include <memory>
-#include <stdexcept>
 
 namespace z7 {
 
 // The component's error, raised by open() and by the terminator parser.
-class EComError : public std::runtime_error
+class EComError : public Error
 {
 public:
-    explicit EComError(const QString &message)
-        : std::runtime_error(message.toStdString())
-    {
-    }
-    QString message() const { return QString::fromStdString(what()); }
+    using Error::Error;
 };
 
 class TComPort;

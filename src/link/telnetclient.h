@@ -4,21 +4,17 @@
 #include <QObject>
 #include <QTcpSocket>
 
-#include <stdexcept>
+#include "app/error.h"
 
 struct telnet_t;
 union telnet_event_t;
 
 namespace z7 {
 
-class LinkError : public std::runtime_error
+class LinkError : public Error
 {
 public:
-    explicit LinkError(const QString &message)
-        : std::runtime_error(message.toStdString())
-    {
-    }
-    QString message() const { return QString::fromStdString(what()); }
+    using Error::Error;
 };
 
 // A Telnet client on a TCP socket: it negotiates like a well-behaved client

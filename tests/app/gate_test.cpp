@@ -4,6 +4,7 @@
 #include "modemsim/modemsimulator.h"
 #include "support/fixedports.h"
 #include "support/scripteddialogs.h"
+#include "support/testutil.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -45,6 +46,10 @@ TEST_F(ParametersGateTest, Kr330ConnectsAndOpensThePage)
     EXPECT_TRUE(core->link().isModemOpen());
     EXPECT_EQ(window->currentPageName(), QStringLiteral("tabPara"));
     EXPECT_EQ(opened.count(), 1);
+    // Entering the page reads the parameters at once.
+    EXPECT_TRUE(core->busyLock().isLocked());
+    EXPECT_TRUE(test::waitFor([&] { return !core->busyLock().isLocked(); }, 20000));
+    EXPECT_EQ(core->parameterTable().rowCount(), 99);
     EXPECT_TRUE(dialogs.boxes.isEmpty());
 }
 

@@ -5,24 +5,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "support/testutil.h"
+
 #include <gtest/gtest.h>
 
 namespace z7 {
 namespace {
-
-QByteArray readAll(const QString &name)
-{
-    QFile file(name);
-    file.open(QIODevice::ReadOnly);
-    return file.readAll();
-}
-
-void write(const QString &name, const QByteArray &content)
-{
-    QFile file(name);
-    file.open(QIODevice::WriteOnly);
-    file.write(content);
-}
 
 TEST(SettingsFile, WritesSectionsAndKeysInTheirOrder)
 {
@@ -37,7 +25,7 @@ TEST(SettingsFile, WritesSectionsAndKeysInTheirOrder)
     settings.lanPort = 3000;
     settings.comDevice = QStringLiteral("/dev/ttyUSB0");
     saveSettings(name, settings);
-    EXPECT_EQ(readAll(name), QByteArray("[PRG]\r\nMainLeft=12\r\nMainTop=-3\r\n"
+    EXPECT_EQ(test::readFile(name), QByteArray("[PRG]\r\nMainLeft=12\r\nMainTop=-3\r\n"
                                         "[MDM]\r\nComLan=1\r\nComPort=-1\r\nLanHost=192.168.1.20\r\nLanPort=3000\r\n"
                                         "ComDevice=/dev/ttyUSB0\r\n"));
 
@@ -56,7 +44,7 @@ TEST(SettingsFile, MissingFileAndNonIntegersCountAsMissing)
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("settings.ini"));
     EXPECT_FALSE(loadSettings(name).comLan.has_value());
-    write(name, "[mdm]\nComLan = x1\nlanport=3001\nComPort=7\n[PRG]\nMainLeft=\n");
+    test::writeFile(name, "[mdm]\nComLan = x1\nlanport=3001\nComPort=7\n[PRG]\nMainLeft=\n");
     const AppSettings settings = loadSettings(name);
     EXPECT_FALSE(settings.comLan.has_value());
     EXPECT_EQ(settings.lanPort, 3001);

@@ -1,5 +1,5 @@
 #include "modemcmd/commandlist.h"
-#include "support/simlink.h"
+#include "support/linkparams.h"
 
 #include <QSignalSpy>
 

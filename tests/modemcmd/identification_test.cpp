@@ -1,6 +1,6 @@
 #include "modemcmd/identification.h"
 #include "modemcmd/identmask.h"
-#include "support/simlink.h"
+#include "support/linkparams.h"
 
 #include <QSignalSpy>
 

@@ -1,10 +1,4 @@
-#include "app/busylock.h"
-#include "modemcmd/commandlist.h"
-#include "modemcmd/identification.h"
-#include "modemcmd/identmask.h"
-#include "params/parameterexchange.h"
-#include "params/parametertable.h"
-#include "support/simlink.h"
+#include "support/exchangefixture.h"
 
 #include <QSignalSpy>
 
@@ -15,7 +9,7 @@ namespace {
 
 using test::waitFor;
 
-class ExchangeTest : public ::testing::Test
+class ExchangeTest : public ::testing::Test, protected test::ExchangeFixture
 {
 protected:
     void read()
@@ -44,14 +38,6 @@ protected:
         return nullptr;
     }
 
-    test::SimLink sim;
-    QList<QByteArray> descriptions = builtInDescriptionTable();
-    DescriptionIndex index{descriptions};
-    BusyLock busy;
-    ModemIdentifier identifier{sim.link, sim.log, defaultIdentificationMask};
-    CommandListEngine engine{sim.link, sim.log, sim.dialogs};
-    ParameterTable table;
-    ParameterExchange exchange{table, index, descriptions, sim.link, identifier, engine, busy, sim.dialogs};
 };
 
 TEST_F(ExchangeTest, Kr330GivesItsParametersSortedBySubmenu)

@@ -1,13 +1,7 @@
-#include "app/busylock.h"
 #include "controls/mybutton.h"
-#include "modemcmd/commandlist.h"
-#include "modemcmd/identification.h"
-#include "modemcmd/identmask.h"
-#include "params/parameterexchange.h"
 #include "params/parameterspage.h"
-#include "params/parametertable.h"
 #include "params/setfilestore.h"
-#include "support/simlink.h"
+#include "support/exchangefixture.h"
 
 #include <QHeaderView>
 #include <QSignalSpy>
@@ -19,7 +13,7 @@
 namespace z7 {
 namespace {
 
-class ParametersPageTest : public ::testing::Test
+class ParametersPageTest : public ::testing::Test, protected test::ExchangeFixture
 {
 protected:
     void SetUp() override
@@ -31,14 +25,6 @@ protected:
     }
     TMyButton *button(const char *name) { return page.findChild<TMyButton *>(QLatin1String(name)); }
 
-    test::SimLink sim;
-    QList<QByteArray> descriptions = builtInDescriptionTable();
-    DescriptionIndex index{descriptions};
-    BusyLock busy;
-    ModemIdentifier identifier{sim.link, sim.log, defaultIdentificationMask};
-    CommandListEngine engine{sim.link, sim.log, sim.dialogs};
-    ParameterTable table;
-    ParameterExchange exchange{table, index, descriptions, sim.link, identifier, engine, busy, sim.dialogs};
     SetFileStore files{table, sim.link, sim.dialogs, QStringLiteral("/tmp/"), 1};
     ParametersPage page{table, exchange, files, busy};
 };

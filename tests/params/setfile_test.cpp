@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "support/testutil.h"
+
 #include <gtest/gtest.h>
 
 namespace z7 {
@@ -19,20 +21,6 @@ void PrintTo(const ParameterRow &row, std::ostream *out)
 }
 
 namespace {
-
-QByteArray readAll(const QString &name)
-{
-    QFile file(name);
-    file.open(QIODevice::ReadOnly);
-    return file.readAll();
-}
-
-void writeAll(const QString &name, const QByteArray &bytes)
-{
-    QFile file(name);
-    file.open(QIODevice::WriteOnly);
-    file.write(bytes);
-}
 
 TEST(CsvField, ReadsEachQuotedField)
 {
@@ -118,9 +106,9 @@ TEST_F(SetFileTest, SavedRowsComeBackAndTwoSavesAreEqual)
 {
     ASSERT_TRUE(saveSetFile(rows, path("a.setk330"), defaultSetFileSeed).isEmpty());
     ASSERT_TRUE(saveSetFile(rows, path("b.setk330"), defaultSetFileSeed).isEmpty());
-    EXPECT_EQ(readAll(path("a.setk330")), readAll(path("b.setk330")));
-    EXPECT_EQ(readAll(path("a.setk330")).size(), setFileText(rows).size());
-    EXPECT_NE(readAll(path("a.setk330")), setFileText(rows));
+    EXPECT_EQ(test::readFile(path("a.setk330")), test::readFile(path("b.setk330")));
+    EXPECT_EQ(test::readFile(path("a.setk330")).size(), setFileText(rows).size());
+    EXPECT_NE(test::readFile(path("a.setk330")), setFileText(rows));
     const SetFileLoad loaded = loadSetFile(path("a.setk330"), defaultSetFileSeed);
     ASSERT_TRUE(loaded.error.isEmpty()) << loaded.error.toStdString();
     EXPECT_EQ(loaded.rows, rows);
@@ -136,10 +124,10 @@ TEST_F(SetFileTest, PlainTextIsFourQuotedFieldsPerLine)
 TEST_F(SetFileTest, FilesThatAreNotSetFilesAreRefused)
 {
     ASSERT_TRUE(saveSetFile(rows, path("good.setk330"), defaultSetFileSeed).isEmpty());
-    const QByteArray good = readAll(path("good.setk330"));
-    writeAll(path("cut.setk330"), good.left(good.size() - 5));
-    writeAll(path("text.setk330"), "just some text\r\nthat is not scrambled\r\n");
-    writeAll(path("empty.setk330"), QByteArray());
+    const QByteArray good = test::readFile(path("good.setk330"));
+    test::writeFile(path("cut.setk330"), good.left(good.size() - 5));
+    test::writeFile(path("text.setk330"), "just some text\r\nthat is not scrambled\r\n");
+    test::writeFile(path("empty.setk330"), QByteArray());
     for (const char *name : {"cut.setk330", "text.setk330", "empty.setk330"}) {
         const SetFileLoad loaded = loadSetFile(path(name), defaultSetFileSeed);
         EXPECT_FALSE(loaded.error.isEmpty()) << name;
@@ -152,7 +140,7 @@ TEST_F(SetFileTest, FilesThatAreNotSetFilesAreRefused)
 
 TEST_F(SetFileTest, LinesWithFewerFieldsGiveEmptyCells)
 {
-    writeAll(path("short.plain"), "\"PACket\";\"MYcall\"\r\n");
+    test::writeFile(path("short.plain"), "\"PACket\";\"MYcall\"\r\n");
     ASSERT_TRUE(scrambleFile(path("short.plain"), path("short.setk320"), defaultSetFileSeed).isEmpty());
     const SetFileLoad loaded = loadSetFile(path("short.setk320"), defaultSetFileSeed);
     ASSERT_TRUE(loaded.error.isEmpty());
@@ -201,7 +189,7 @@ TEST_F(SetFileStoreTest, DialogsOfferTheModelsFilesInSettings)
 TEST_F(SetFileStoreTest, LoadReplacesTheRowsOnlyWhenTheFileIsGood)
 {
     ASSERT_TRUE(saveSetFile(rows, path("good.setk330"), defaultSetFileSeed).isEmpty());
-    writeAll(path("bad.setk330"), "garbage");
+    test::writeFile(path("bad.setk330"), "garbage");
     table.setRows({{QStringLiteral(">"), QStringLiteral("ANotch"), QStringLiteral("opt"), QStringLiteral("0")}});
     const QList<ParameterRow> before = table.rows();
     dialogs.fileAnswers = {path("bad.setk330"), path("missing.setk330"), path("good.setk330")};

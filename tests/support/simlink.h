@@ -6,8 +6,6 @@
 #include "support/scripteddialogs.h"
 #include "support/testutil.h"
 
-#include <gtest/gtest.h>
-
 namespace z7::test {
 
 enum class LinkKind { Lan, Serial };
@@ -17,16 +15,6 @@ inline const char *linkName(LinkKind kind)
     return kind == LinkKind::Lan ? "Lan" : "Serial";
 }
 
-inline void PrintTo(LinkKind kind, std::ostream *out)
-{
-    *out << linkName(kind);
-}
-
-// Test names for tests run over both links.
-inline std::string linkTestName(const ::testing::TestParamInfo<LinkKind> &param)
-{
-    return linkName(param.param);
-}
 
 // A link manager set up for a simulated modem on 127.0.0.1 or on its
 // pseudo-terminal, with the event log and scripted dialogs beside it.

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "app/busylock.h"
+#include "modemcmd/commandlist.h"
+#include "modemcmd/identification.h"
+#include "modemcmd/identmask.h"
+#include "params/parameterexchange.h"
+#include "params/parametertable.h"
+#include "support/simlink.h"
+
+namespace z7::test {
+
+// The parameter exchange with everything it works with, on a simulated
+// modem reached over TCP.
+struct ExchangeFixture
+{
+    SimLink sim;
+    QList<QByteArray> descriptions = builtInDescriptionTable();
+    DescriptionIndex index{descriptions};
+    BusyLock busy;
+    ModemIdentifier identifier{sim.link, sim.log, defaultIdentificationMask};
+    CommandListEngine engine{sim.link, sim.log, sim.dialogs};
+    ParameterTable table;
+    ParameterExchange exchange{table, index, descriptions, sim.link, identifier, engine, busy, sim.dialogs};
+};
+
+} // namespace z7::test
