@@ -11,4 +11,4 @@ z7_build "$Z7_ROOT/build/test" -DCMAKE_BUILD_TYPE=Debug -DZ7_WERROR=ON
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/tmp/runtime-$(id -u)}
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 0700 "$XDG_RUNTIME_DIR"
-ctest --test-dir "$Z7_ROOT/build/test" --output-on-failure -j "$(nproc)" "$@"
+ctest --test-dir "$Z7_ROOT/build/test" --output-on-failure -j "$(( $(nproc) * 2 ))" "$@"
