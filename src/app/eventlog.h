@@ -17,8 +17,8 @@ public:
     using QObject::QObject;
 
     void addEvent(Kind kind, const QString &message);
-    void addInfo(const QString &message) { addEvent(Kind::Info, message); }
-    void addError(const QString &message) { addEvent(Kind::Error, message); }
+    void addEventInfo(const QString &message) { addEvent(Kind::Info, message); }
+    void addEventError(const QString &message) { addEvent(Kind::Error, message); }
 
     const QStringList &lines() const { return m_lines; }
 

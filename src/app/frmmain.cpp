@@ -70,7 +70,7 @@ TfrmMain::TfrmMain(AppCore &core, QWidget *parent)
     layout->addWidget(buildStatusPanel());
 
     m_progress = new ProgressPanel(this);
-    m_progress->move(windowWidth / 2 - m_progress->width() / 2, windowHeight / 2 - m_progress->height() / 2);
+    m_progress->centre();
 
     connect(&m_core.eventLog(), &EventLog::lineAdded, m_eventLogView, &EventLogView::appendLine);
     connect(&m_core.link(), &ModemLink::statusChanged, this, &TfrmMain::updateStatusLine);
@@ -245,7 +245,7 @@ void TfrmMain::saveSettings()
     try {
         z7::saveSettings(m_core.settingsFile(), settings);
     } catch (const FileError &error) {
-        m_core.eventLog().addError(QStringLiteral("Settings not saved: ") + error.message());
+        m_core.eventLog().addEventError(QStringLiteral("Settings not saved: ") + error.message());
     }
 }
 

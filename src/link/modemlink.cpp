@@ -72,27 +72,27 @@ void ModemLink::connectModem()
         m_com->setBaud(115200);
         m_com->setHandshakeMode(THandshakeMode::hmOFF);
         try {
-            m_eventLog.addInfo(QStringLiteral("TRY CONNECT: ") + comLanInfo());
+            m_eventLog.addEventInfo(QStringLiteral("TRY CONNECT: ") + comLanInfo());
             if (m_serialPort.isEmpty())
                 throw EComError(QStringLiteral("no serial port selected"));
             m_com->open();
-            m_eventLog.addInfo(QStringLiteral("  CONNECTED: ") + comLanInfo());
+            m_eventLog.addEventInfo(QStringLiteral("  CONNECTED: ") + comLanInfo());
         } catch (const EComError &) {
-            m_eventLog.addError(QStringLiteral("  COM ERROR: ") + comLanInfo());
+            m_eventLog.addEventError(QStringLiteral("  COM ERROR: ") + comLanInfo());
         }
         break;
     case clLan:
         try {
             if (isModemOpen())
                 closeModem();
-            m_eventLog.addInfo(QStringLiteral("TRY CONNECT: ") + comLanInfo());
+            m_eventLog.addEventInfo(QStringLiteral("TRY CONNECT: ") + comLanInfo());
             m_tel->connectToHost(m_lanHost, static_cast<quint16>(m_lanPort));
             m_peerAddress = m_tel->peerAddress();
             lookUpPeerName();
-            m_eventLog.addInfo(QStringLiteral("  CONNECTED: ") + comLanInfo());
+            m_eventLog.addEventInfo(QStringLiteral("  CONNECTED: ") + comLanInfo());
         } catch (const LinkError &error) {
-            m_eventLog.addError(QStringLiteral("  LAN ERROR: ") + error.message());
-            m_eventLog.addError(QStringLiteral("  LAN ERROR: ") + comLanInfo());
+            m_eventLog.addEventError(QStringLiteral("  LAN ERROR: ") + error.message());
+            m_eventLog.addEventError(QStringLiteral("  LAN ERROR: ") + comLanInfo());
         }
         break;
     }
@@ -125,13 +125,13 @@ void ModemLink::closeModem()
     case clCom:
         if (m_com->portOpen()) {
             m_com->close();
-            m_eventLog.addInfo(QStringLiteral("CLOSE: ") + comLanInfo());
+            m_eventLog.addEventInfo(QStringLiteral("CLOSE: ") + comLanInfo());
         }
         break;
     case clLan:
         if (m_tel->isConnected()) {
             m_tel->disconnectFromHost();
-            m_eventLog.addInfo(QStringLiteral("CLOSE: ") + comLanInfo());
+            m_eventLog.addEventInfo(QStringLiteral("CLOSE: ") + comLanInfo());
         }
         break;
     }
@@ -140,7 +140,7 @@ void ModemLink::closeModem()
 
 void ModemLink::linkLost(const QString &prefix, const QString &reason)
 {
-    m_eventLog.addError(prefix + reason + QStringLiteral(": ") + comLanInfo());
+    m_eventLog.addEventError(prefix + reason + QStringLiteral(": ") + comLanInfo());
     emit linkStateChanged(isModemOpen());
     emit statusChanged();
 }

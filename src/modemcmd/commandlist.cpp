@@ -133,12 +133,12 @@ void CommandListEngine::checkAnswerForErrors()
     const QString received = printableText(fromModem(answer));
     if (answer.contains("*** ERROR: ")) {
         bolDoCmdListError = true;
-        m_eventLog.addError(QStringLiteral("ERROR message response from modem!\r\rCMD send:'%1'\r\rCMD answ:'%2'")
+        m_eventLog.addEventError(QStringLiteral("ERROR message response from modem!\r\rCMD send:'%1'\r\rCMD answ:'%2'")
                                 .arg(sent, received));
     }
     if (answer.contains("*** BAD ARGUMENT")) {
         bolDoCmdListBadArgu = true;
-        m_eventLog.addError(QStringLiteral("BAD ARGUMENT message response from modem!\r\rCMD send:'%1'\r\rCMD answ:'%2'")
+        m_eventLog.addEventError(QStringLiteral("BAD ARGUMENT message response from modem!\r\rCMD send:'%1'\r\rCMD answ:'%2'")
                                 .arg(sent, received));
     }
 }

@@ -151,7 +151,7 @@ void ModemIdentifier::identifyModem()
     const IdentificationResult result = parseIdentification(m_link.modemAns(), m_idMask, data);
     m_lines = result.lines;
     if (!result.error.isEmpty())
-        m_eventLog.addError(result.error);
+        m_eventLog.addEventError(result.error);
     m_aesVisible = bitOf(data.carId, 3);
     emit aesKeyItemVisibilityChanged(m_aesVisible);
 }

@@ -21,8 +21,8 @@ TEST(EventLog, KeepsAndAnnouncesEveryLine)
 {
     EventLog log;
     QSignalSpy spy(&log, &EventLog::lineAdded);
-    log.addInfo(QStringLiteral("first"));
-    log.addError(QStringLiteral("second"));
+    log.addEventInfo(QStringLiteral("first"));
+    log.addEventError(QStringLiteral("second"));
     ASSERT_EQ(log.lines().size(), 2);
     EXPECT_TRUE(log.lines()[0].startsWith(u'0'));
     EXPECT_TRUE(log.lines()[1].startsWith(u'1'));

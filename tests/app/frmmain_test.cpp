@@ -81,7 +81,7 @@ TEST_F(MainWindowTest, ProgressPanelIsHiddenAndCentred)
 
 TEST_F(MainWindowTest, EventLogLinesReachTheLogPage)
 {
-    core.eventLog().addError(QStringLiteral("something failed"));
+    core.eventLog().addEventError(QStringLiteral("something failed"));
     ASSERT_EQ(window.eventLogView().count(), 1);
     EXPECT_EQ(window.eventLogView().item(0)->text(), core.eventLog().lines().constFirst());
 }
