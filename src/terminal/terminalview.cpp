@@ -75,7 +75,10 @@ void TerminalView::appendTerminalText(const QString &text, Style style)
     const int selectionStart = textCursor().selectionStart();
     const bool follow = isAtEnd() && !hadSelection;
 
+    // The whole chunk goes in with one insertion; a line break becomes a new
+    // paragraph there. A backspace never reaches back into an earlier line.
     QString pending;
+    pending.reserve(text.size());
     for (QChar c : text) {
         switch (c.unicode()) {
         case 10: // line feeds and bells leave no trace
@@ -83,21 +86,18 @@ void TerminalView::appendTerminalText(const QString &text, Style style)
             break;
         case 8:
             if (!pending.isEmpty()) {
-                pending.chop(1);
+                if (pending.back() != u'\n')
+                    pending.chop(1);
             } else {
                 QTextCursor end(doc);
                 end.movePosition(QTextCursor::End);
                 if (!end.atBlockStart())
-                    end.deletePreviousChar();   // never into an earlier line
+                    end.deletePreviousChar();
             }
             break;
-        case 13: {
-            flush(pending, style);
-            QTextCursor end(doc);
-            end.movePosition(QTextCursor::End);
-            end.insertBlock(QTextBlockFormat(), m_formats[style]);
+        case 13:
+            pending += u'\n';
             break;
-        }
         default:
             pending += c;
         }
