@@ -17,15 +17,18 @@ AppCore::AppCore(QString appDir, Dialogs &dialogs, std::unique_ptr<SerialPortSou
     , m_engine(m_link, m_eventLog, dialogs)
     , m_identifier(m_link, m_eventLog, m_startSettings.idMask.value_or(defaultIdentificationMask))
     , m_tools(m_link, m_identifier, dialogs)
-    , m_descriptionTable(builtInDescriptionTable())
-    , m_index(m_descriptionTable)
-    , m_exchange(m_parameterTable, m_index, m_descriptionTable, m_link, m_identifier, m_engine, m_busyLock, dialogs)
-    , m_setFiles(m_parameterTable, m_link, dialogs, m_appDir + QStringLiteral("settings/"),
+    , m_exchange(m_parameterTable, m_descriptions, modemServices())
+    , m_setFiles(m_parameterTable, m_link, dialogs, m_eventLog, m_appDir + QStringLiteral("settings/"),
                  m_startSettings.setSeed.value_or(defaultSetFileSeed))
 {
     createAppFolders(m_appDir);
 }
 
 AppCore::~AppCore() = default;
+
+ModemServices AppCore::modemServices()
+{
+    return {m_link, m_identifier, m_engine, m_busyLock, m_dialogs, m_eventLog};
+}
 
 } // namespace z7

@@ -43,7 +43,8 @@ public:
     CommandListEngine &engine() { return m_engine; }
     ModemIdentifier &identifier() { return m_identifier; }
     ModemTools &modemTools() { return m_tools; }
-    const DescriptionIndex &descriptions() const { return m_index; }
+    const DescriptionIndex &descriptions() const { return m_descriptions.index; }
+    ModemServices modemServices();
     ParameterTable &parameterTable() { return m_parameterTable; }
     ParameterExchange &parameterExchange() { return m_exchange; }
     SetFileStore &setFiles() { return m_setFiles; }
@@ -59,8 +60,7 @@ private:
     CommandListEngine m_engine;
     ModemIdentifier m_identifier;
     ModemTools m_tools;
-    QList<QByteArray> m_descriptionTable;
-    DescriptionIndex m_index;
+    ParameterDescriptions m_descriptions;
     ParameterTable m_parameterTable;
     ParameterExchange m_exchange;
     SetFileStore m_setFiles;

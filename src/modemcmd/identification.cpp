@@ -152,6 +152,13 @@ void ModemIdentifier::identifyModem()
     m_lines = result.lines;
     if (!result.error.isEmpty())
         m_eventLog.addEventError(result.error);
+    if (data.bytKvtTyp == 0)
+        m_eventLog.addEventInfo(QStringLiteral("IDENTIFY: no known modem answered (model letter %1)")
+                                    .arg(printableText(QString(QChar::fromLatin1(data.achrKvtTyp)))));
+    else
+        m_eventLog.addEventInfo(QStringLiteral("IDENTIFY: %1 (bios %2 / firmware %3)")
+                                    .arg(fromModem(data.astrKvtTyp), fromModem(data.astrKvtBiosVer),
+                                         fromModem(data.astrKvtFirmVer)));
     m_aesVisible = bitOf(data.carId, 3);
     emit aesKeyItemVisibilityChanged(m_aesVisible);
 }

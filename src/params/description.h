@@ -50,6 +50,13 @@ private:
     QStringList m_lines;
 };
 
+// The built-in table and its index, as the program keeps them.
+struct ParameterDescriptions
+{
+    QList<QByteArray> table = builtInDescriptionTable();
+    DescriptionIndex index{table};
+};
+
 // True when a description line's type mask names the model type
 // (8 KR-330: bit 40, 9 KR-320: bit 20, 10 KR-310: bit 80).
 bool getParameterForModem(const QByteArray &line, quint8 modemType);

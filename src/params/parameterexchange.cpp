@@ -2,6 +2,7 @@
 
 #include "app/busylock.h"
 #include "app/dialogs.h"
+#include "app/eventlog.h"
 #include "app/modemtext.h"
 #include "link/modemlink.h"
 #include "modemcmd/commandlist.h"
@@ -12,43 +13,36 @@ namespace z7 {
 
 const QList<QByteArray> ParameterExchange::preamble = {"Q", "Q", "Q", "T 0", "ST 0", "KVTC 0", "PAC S 0"};
 
-ParameterExchange::ParameterExchange(ParameterTable &table, const DescriptionIndex &index,
-                                     const QList<QByteArray> &descriptionTable, ModemLink &link,
-                                     ModemIdentifier &identifier, CommandListEngine &engine, BusyLock &busyLock,
-                                     Dialogs &dialogs, QObject *parent)
+ParameterExchange::ParameterExchange(ParameterTable &table, const ParameterDescriptions &descriptions,
+                                     const ModemServices &modem, QObject *parent)
     : QObject(parent)
     , m_table(table)
-    , m_index(index)
-    , m_descriptionTable(descriptionTable)
-    , m_link(link)
-    , m_identifier(identifier)
-    , m_engine(engine)
-    , m_busyLock(busyLock)
-    , m_dialogs(dialogs)
+    , m_descriptions(descriptions)
+    , m_modem(modem)
 {
-    connect(&m_engine, &CommandListEngine::batchStarted, this, [this] {
+    connect(&m_modem.engine, &CommandListEngine::batchStarted, this, [this] {
         m_cleanup.clear();
         emit cleanupChanged(m_cleanup);
     });
-    connect(&m_engine, &CommandListEngine::lastAnswer, this,
+    connect(&m_modem.engine, &CommandListEngine::lastAnswer, this,
             [this](const QByteArray &answer) { setRawData(fromModem(answer)); });
 }
 
 bool ParameterExchange::startBatch()
 {
-    if (!m_identifier.modemDetected()) {
-        m_dialogs.errorBox(QStringLiteral("Modem not detected!"));
+    if (!m_modem.identifier.modemDetected()) {
+        m_modem.dialogs.errorBox(QStringLiteral("Modem not detected!"));
         return false;
     }
     for (const QByteArray &command : preamble)
-        m_link.sendModemCmd(command);
+        m_modem.link.sendModemCmd(command);
     return true;
 }
 
 QStringList ParameterExchange::buildReadList() const
 {
     QStringList commands;
-    for (const QByteArray &command : commandsForModem(m_descriptionTable, m_link.ModemData.bytKvtTyp))
+    for (const QByteArray &command : commandsForModem(m_descriptions.table, m_modem.link.ModemData.bytKvtTyp))
         commands.append(fromModem(command));
     return commands;
 }
@@ -58,7 +52,7 @@ QStringList ParameterExchange::buildWriteList() const
     QStringList commands;
     for (const ParameterRow &row : m_table.rows()) {
         const QString command = rowKey(row.submenu, row.command);
-        const TParaData data = m_index.getParameterData(toModem(command));
+        const TParaData data = m_descriptions.index.getParameterData(toModem(command));
         if (data.ptype == ptNil || data.ptype == ptInf)
             continue;
         const QString value = data.astrKeyName == "OFFMessage" ? u'"' + row.value + u'"' : row.value;
@@ -72,10 +66,11 @@ void ParameterExchange::readParameters()
     if (!startBatch())
         return;
     const QStringList commands = buildReadList();
-    m_busyLock.setLocked(true);
+    m_modem.eventLog.addEventInfo(QStringLiteral("READ PARAMETERS: %1 commands for the %2").arg(commands.size()).arg(modelName()));
+    m_modem.busyLock.setLocked(true);
     emit tableFrozen(true);
     m_table.clearRows();
-    m_engine.start(commands, [this] { readAnswer(); }, [this] { finishRead(); });
+    m_modem.engine.start(commands, [this] { readAnswer(); }, [this] { finishRead(); });
 }
 
 void ParameterExchange::writeParameters()
@@ -83,8 +78,14 @@ void ParameterExchange::writeParameters()
     if (!startBatch())
         return;
     const QStringList commands = buildWriteList();
-    m_busyLock.setLocked(true);
-    m_engine.start(commands, [this] { writeAnswer(); }, [this] { finishWrite(); });
+    m_modem.eventLog.addEventInfo(QStringLiteral("WRITE PARAMETERS: %1 commands for the %2").arg(commands.size()).arg(modelName()));
+    m_modem.busyLock.setLocked(true);
+    m_modem.engine.start(commands, [this] { writeAnswer(); }, [this] { finishWrite(); });
+}
+
+QString ParameterExchange::modelName() const
+{
+    return fromModem(m_modem.link.ModemData.astrKvtTyp);
 }
 
 void ParameterExchange::addCleanupLine(const QByteArray &command, const QByteArray &value)
@@ -101,10 +102,10 @@ void ParameterExchange::setRawData(const QString &text)
 
 void ParameterExchange::readAnswer()
 {
-    if (m_engine.aborted())
+    if (m_modem.engine.aborted())
         return;
-    const QByteArray command = m_engine.lastCommand();
-    const QByteArray value = extractAnswerValue(m_index, command, m_link.modemAns());
+    const QByteArray command = m_modem.engine.lastCommand();
+    const QByteArray value = extractAnswerValue(m_descriptions.index, command, m_modem.link.modemAns());
     addCleanupLine(command, value);
     const QString text = fromModem(command);
     m_table.addRow({submenuText(text), commandText(text), QStringLiteral("opt"), fromModem(value)});
@@ -112,31 +113,38 @@ void ParameterExchange::readAnswer()
 
 void ParameterExchange::finishRead()
 {
-    if (!m_engine.aborted()) {
-        setRawData(fromModem(m_link.modemAnsText()));
-        m_link.clearModemAnswers();
+    m_modem.eventLog.addEventInfo(m_modem.engine.aborted()
+                                      ? QStringLiteral("READ PARAMETERS: stopped after %1 values").arg(m_table.rowCount())
+                                      : QStringLiteral("READ PARAMETERS: %1 values read").arg(m_table.rowCount()));
+    if (!m_modem.engine.aborted()) {
+        setRawData(fromModem(m_modem.link.modemAnsText()));
+        m_modem.link.clearModemAnswers();
     }
     emit tableFrozen(false);
-    m_busyLock.setLocked(false);
+    m_modem.busyLock.setLocked(false);
 }
 
 void ParameterExchange::writeAnswer()
 {
-    if (m_engine.aborted())
+    if (m_modem.engine.aborted())
         return;
-    const QByteArray command = m_engine.lastCommand();
-    addCleanupLine(command, extractAnswerValue(m_index, command, m_link.modemAns()));
+    const QByteArray command = m_modem.engine.lastCommand();
+    addCleanupLine(command, extractAnswerValue(m_descriptions.index, command, m_modem.link.modemAns()));
 }
 
 void ParameterExchange::finishWrite()
 {
-    if (!m_engine.aborted()) {
-        setRawData(fromModem(m_link.modemAnsText()));
-        m_link.clearModemAnswers();
-        if (m_dialogs.confirmBox(QStringLiteral("Do you want store all parameters in internal non-volatile memory?")))
-            m_link.sendModemCmd("SAP");
+    m_modem.eventLog.addEventInfo(m_modem.engine.aborted() ? QStringLiteral("WRITE PARAMETERS: stopped")
+                                                           : QStringLiteral("WRITE PARAMETERS: done"));
+    if (!m_modem.engine.aborted()) {
+        setRawData(fromModem(m_modem.link.modemAnsText()));
+        m_modem.link.clearModemAnswers();
+        if (m_modem.dialogs.confirmBox(QStringLiteral("Do you want store all parameters in internal non-volatile memory?"))) {
+            m_modem.link.sendModemCmd("SAP");
+            m_modem.eventLog.addEventInfo(QStringLiteral("SAP: the modem stores its parameters"));
+        }
     }
-    m_busyLock.setLocked(false);
+    m_modem.busyLock.setLocked(false);
 }
 
 } // namespace z7

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "modemcmd/modemservices.h"
 #include "params/description.h"
 
 #include <QObject>
@@ -7,11 +8,6 @@
 
 namespace z7 {
 
-class BusyLock;
-class CommandListEngine;
-class Dialogs;
-class ModemIdentifier;
-class ModemLink;
 class ParameterTable;
 
 // "read parameters" and "write parameters": batches of the command-list
@@ -23,9 +19,8 @@ class ParameterExchange : public QObject
 public:
     static const QList<QByteArray> preamble;   // sent before every batch, answers not read
 
-    ParameterExchange(ParameterTable &table, const DescriptionIndex &index, const QList<QByteArray> &descriptionTable,
-                      ModemLink &link, ModemIdentifier &identifier, CommandListEngine &engine, BusyLock &busyLock,
-                      Dialogs &dialogs, QObject *parent = nullptr);
+    ParameterExchange(ParameterTable &table, const ParameterDescriptions &descriptions, const ModemServices &modem,
+                      QObject *parent = nullptr);
 
     void readParameters();    // mbtnReadParaClick
     void writeParameters();   // mbtnWriteParaClick
@@ -50,14 +45,11 @@ private:
     void writeAnswer();
     void finishWrite();
 
+    QString modelName() const;
+
     ParameterTable &m_table;
-    const DescriptionIndex &m_index;
-    const QList<QByteArray> &m_descriptionTable;
-    ModemLink &m_link;
-    ModemIdentifier &m_identifier;
-    CommandListEngine &m_engine;
-    BusyLock &m_busyLock;
-    Dialogs &m_dialogs;
+    const ParameterDescriptions &m_descriptions;
+    ModemServices m_modem;
     QString m_rawData;
     QStringList m_cleanup;
 };

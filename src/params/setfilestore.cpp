@@ -1,18 +1,20 @@
 #include "params/setfilestore.h"
 
 #include "app/dialogs.h"
+#include "app/eventlog.h"
 #include "link/modemlink.h"
 #include "params/parametertable.h"
 #include "params/setfile.h"
 
 namespace z7 {
 
-SetFileStore::SetFileStore(ParameterTable &table, const ModemLink &link, Dialogs &dialogs, QString settingsFolder,
-                           quint64 seed, QObject *parent)
+SetFileStore::SetFileStore(ParameterTable &table, const ModemLink &link, Dialogs &dialogs, EventLog &eventLog,
+                           QString settingsFolder, quint64 seed, QObject *parent)
     : QObject(parent)
     , m_table(table)
     , m_link(link)
     , m_dialogs(dialogs)
+    , m_eventLog(eventLog)
     , m_folder(std::move(settingsFolder))
     , m_seed(seed)
 {
@@ -27,8 +29,12 @@ void SetFileStore::saveParameters()
     if (name.isEmpty())
         return;
     const QString error = saveSetFile(m_table.rows(), name, m_seed);
-    if (!error.isEmpty())
+    if (!error.isEmpty()) {
+        m_eventLog.addEventError(QStringLiteral("SAVE PARAMETERS: ") + error);
         m_dialogs.errorBox(error);
+        return;
+    }
+    m_eventLog.addEventInfo(QStringLiteral("SAVE PARAMETERS: %1 rows to %2").arg(m_table.rowCount()).arg(name));
 }
 
 void SetFileStore::loadParameters()
@@ -39,9 +45,11 @@ void SetFileStore::loadParameters()
         return;
     const SetFileLoad loaded = loadSetFile(name, m_seed);
     if (!loaded.error.isEmpty()) {
+        m_eventLog.addEventError(QStringLiteral("LOAD PARAMETERS: ") + loaded.error);
         m_dialogs.errorBox(loaded.error);
         return;
     }
+    m_eventLog.addEventInfo(QStringLiteral("LOAD PARAMETERS: %1 rows from %2").arg(loaded.rows.size()).arg(name));
     emit tableFrozen(true);
     m_table.setRows(loaded.rows);
     emit tableFrozen(false);

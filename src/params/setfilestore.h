@@ -6,6 +6,7 @@
 namespace z7 {
 
 class Dialogs;
+class EventLog;
 class ModemLink;
 class ParameterTable;
 
@@ -15,8 +16,8 @@ class SetFileStore : public QObject
 {
     Q_OBJECT
 public:
-    SetFileStore(ParameterTable &table, const ModemLink &link, Dialogs &dialogs, QString settingsFolder, quint64 seed,
-                 QObject *parent = nullptr);
+    SetFileStore(ParameterTable &table, const ModemLink &link, Dialogs &dialogs, EventLog &eventLog,
+                 QString settingsFolder, quint64 seed, QObject *parent = nullptr);
 
     quint64 seed() const { return m_seed; }
     void saveParameters();   // mbtnSaveParaClick
@@ -29,6 +30,7 @@ private:
     ParameterTable &m_table;
     const ModemLink &m_link;
     Dialogs &m_dialogs;
+    EventLog &m_eventLog;
     QString m_folder;
     quint64 m_seed;
 };

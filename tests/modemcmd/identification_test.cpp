@@ -154,6 +154,8 @@ TEST_P(IdentifyModemTest, FillsTheModemRecord)
     ASSERT_FALSE(aes.isEmpty());
     EXPECT_EQ(aes.last().at(0).toBool(), (model.idWord & 8) != 0);
     EXPECT_TRUE(sim.terminal.isEmpty());   // the answers were collected, not shown
+    EXPECT_TRUE(sim.messages().last().startsWith(model.type != 0 ? QStringLiteral("0IDENTIFY: ") + QLatin1String(model.name)
+                                                                 : QStringLiteral("0IDENTIFY: no known modem")));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -69,6 +69,9 @@ TEST_F(ExchangeTest, Kr330GivesItsParametersSortedBySubmenu)
     EXPECT_TRUE(exchange.rawData().contains(QStringLiteral("MYLevel: 4 (Level-IV If able to use)")));
     ASSERT_EQ(lock.count(), 2);
     EXPECT_FALSE(busy.isLocked());
+    const QStringList log = sim.messages();
+    EXPECT_TRUE(log.contains(QStringLiteral("0READ PARAMETERS: 99 commands for the KR-330")));
+    EXPECT_EQ(log.last(), QStringLiteral("0READ PARAMETERS: 99 values read"));
 }
 
 TEST_F(ExchangeTest, Kr320GivesItsEightyOne)
@@ -96,6 +99,7 @@ TEST_F(ExchangeTest, TimeOutKeepsTheRowsReadBeforeAndUnlocks)
     EXPECT_EQ(table.rows().size(), 12);   // the commands before BRightn in table order
     EXPECT_EQ(sim.dialogs.texts(QStringLiteral("info")), QStringList{QStringLiteral("DoCmdList-TimeOut")});
     EXPECT_FALSE(busy.isLocked());
+    EXPECT_EQ(sim.messages().last(), QStringLiteral("0READ PARAMETERS: stopped after 12 values"));
 }
 
 TEST_F(ExchangeTest, NoModemLeavesTheTable)

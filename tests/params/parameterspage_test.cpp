@@ -25,7 +25,7 @@ protected:
     }
     TMyButton *button(const char *name) { return page.findChild<TMyButton *>(QLatin1String(name)); }
 
-    SetFileStore files{table, sim.link, sim.dialogs, QStringLiteral("/tmp/"), 1};
+    SetFileStore files{table, sim.link, sim.dialogs, sim.log, QStringLiteral("/tmp/"), 1};
     ParametersPage page{table, exchange, files, busy};
 };
 

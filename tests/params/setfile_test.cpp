@@ -164,7 +164,7 @@ protected:
     test::ScriptedDialogs dialogs;
     ModemLink link{log, dialogs};
     ParameterTable table;
-    SetFileStore store{table, link, dialogs, dir.path() + QStringLiteral("/settings/"), defaultSetFileSeed};
+    SetFileStore store{table, link, dialogs, log, dir.path() + QStringLiteral("/settings/"), defaultSetFileSeed};
 };
 
 TEST_F(SetFileStoreTest, EmptyTableIsNotSaved)
@@ -197,6 +197,8 @@ TEST_F(SetFileStoreTest, LoadReplacesTheRowsOnlyWhenTheFileIsGood)
     store.loadParameters();
     EXPECT_EQ(table.rows(), before);
     EXPECT_EQ(dialogs.texts(QStringLiteral("error")).size(), 2);
+    EXPECT_EQ(log.lines().size(), 2);
+    EXPECT_TRUE(log.lines().first().mid(14).startsWith(QStringLiteral("LOAD PARAMETERS: ")));
     store.loadParameters();
     EXPECT_EQ(table.rows().size(), 3);
     EXPECT_EQ(table.rows()[0].command, QStringLiteral("BKchr"));   // ">" sorts first

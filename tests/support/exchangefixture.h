@@ -15,13 +15,13 @@ namespace z7::test {
 struct ExchangeFixture
 {
     SimLink sim;
-    QList<QByteArray> descriptions = builtInDescriptionTable();
-    DescriptionIndex index{descriptions};
+    ParameterDescriptions descriptions;
+    const DescriptionIndex &index = descriptions.index;
     BusyLock busy;
     ModemIdentifier identifier{sim.link, sim.log, defaultIdentificationMask};
     CommandListEngine engine{sim.link, sim.log, sim.dialogs};
     ParameterTable table;
-    ParameterExchange exchange{table, index, descriptions, sim.link, identifier, engine, busy, sim.dialogs};
+    ParameterExchange exchange{table, descriptions, {sim.link, identifier, engine, busy, sim.dialogs, sim.log}};
 };
 
 } // namespace z7::test
