@@ -6,6 +6,7 @@
 #include "app/settingsfile.h"
 #include "link/linkpanel.h"
 #include "support/fixedports.h"
+#include "support/eventlines.h"
 #include "support/scripteddialogs.h"
 
 #include <QCloseEvent>
@@ -147,7 +148,7 @@ TEST_F(MainWindowSettingsTest, AnUnwritableSettingsFileDoesNotKeepTheWindowOpen)
     window->show();
     EXPECT_TRUE(window->close());
     ASSERT_FALSE(coreOfRun->eventLog().lines().isEmpty());
-    EXPECT_TRUE(coreOfRun->eventLog().lines().last().mid(14).startsWith(QStringLiteral("Settings not saved: ")));
+    EXPECT_TRUE(test::eventMessages(coreOfRun->eventLog()).last().startsWith(QStringLiteral("1Settings not saved: ")));
 }
 
 } // namespace

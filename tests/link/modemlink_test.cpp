@@ -3,6 +3,7 @@
 #include "link/modemlink.h"
 #include "modemsim/telnetserver.h"
 #include "ptypair.h"
+#include "support/eventlines.h"
 #include "support/scripteddialogs.h"
 #include "support/testutil.h"
 
@@ -46,13 +47,7 @@ protected:
         pty.closeSlave();
     }
 
-    QStringList messages() const
-    {
-        QStringList result;
-        for (const QString &line : log.lines())
-            result.append(line.left(1) + line.mid(14));   // kind digit and message, without the time
-        return result;
-    }
+    QStringList messages() const { return test::eventMessages(log); }
 
     sim::TelnetServer server;
     test::PtyPair pty;

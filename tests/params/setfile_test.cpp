@@ -2,6 +2,7 @@
 #include "link/modemlink.h"
 #include "params/setfile.h"
 #include "params/setfilestore.h"
+#include "support/eventlines.h"
 #include "support/scripteddialogs.h"
 
 #include <QDir>
@@ -198,7 +199,7 @@ TEST_F(SetFileStoreTest, LoadReplacesTheRowsOnlyWhenTheFileIsGood)
     EXPECT_EQ(table.rows(), before);
     EXPECT_EQ(dialogs.texts(QStringLiteral("error")).size(), 2);
     EXPECT_EQ(log.lines().size(), 2);
-    EXPECT_TRUE(log.lines().first().mid(14).startsWith(QStringLiteral("LOAD PARAMETERS: ")));
+    EXPECT_TRUE(test::eventMessages(log).first().startsWith(QStringLiteral("1LOAD PARAMETERS: ")));
     store.loadParameters();
     EXPECT_EQ(table.rows().size(), 3);
     EXPECT_EQ(table.rows()[0].command, QStringLiteral("BKchr"));   // ">" sorts first

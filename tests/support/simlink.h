@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/eventlog.h"
+#include "support/eventlines.h"
 #include "link/modemlink.h"
 #include "modemsim/modemsimulator.h"
 #include "support/scripteddialogs.h"
@@ -44,13 +44,7 @@ public:
     }
 
     // The event log without the times.
-    QStringList messages() const
-    {
-        QStringList result;
-        for (const QString &line : log.lines())
-            result.append(line.left(1) + line.mid(14));
-        return result;
-    }
+    QStringList messages() const { return eventMessages(log); }
 
     LinkKind kind;
     sim::ModemSimulator simulator;
