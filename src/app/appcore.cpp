@@ -1,7 +1,7 @@
 #include "app/appcore.h"
 
-#include "app/appdir.h"
-#include "app/settingsfile.h"
+#include "core/appdir.h"
+#include "core/settingsfile.h"
 #include "modemcmd/identmask.h"
 #include "link/sysfsports.h"
 #include "params/setfile.h"

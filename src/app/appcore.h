@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/busylock.h"
-#include "app/eventlog.h"
-#include "app/settingsfile.h"
+#include "core/busylock.h"
+#include "core/eventlog.h"
+#include "core/settingsfile.h"
 #include "link/modemlink.h"
 #include "link/portlist.h"
 #include "modemcmd/commandlist.h"

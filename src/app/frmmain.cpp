@@ -1,10 +1,10 @@
 #include "app/frmmain.h"
 
 #include "app/appcore.h"
-#include "app/dialogs.h"
-#include "app/settingsfile.h"
+#include "core/dialogs.h"
+#include "core/settingsfile.h"
 #include "app/eventlogview.h"
-#include "app/fileutil.h"
+#include "core/fileutil.h"
 #include "app/progresspanel.h"
 #include "app/titlebar.h"
 #include "controls/mybutton.h"

@@ -1,5 +1,5 @@
 #include "app/appcore.h"
-#include "app/appdir.h"
+#include "core/appdir.h"
 #include "app/frmmain.h"
 #include "app/widgetdialogs.h"
 #include "version.h"

@@ -1,6 +1,6 @@
 #include "app/progresspanel.h"
 
-#include "app/appicon.h"
+#include "core/appicon.h"
 #include "controls/myprogressbar.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "app/titlebar.h"
 
-#include "app/appicon.h"
+#include "core/appicon.h"
 #include "controls/mybutton.h"
 #include "version.h"
 

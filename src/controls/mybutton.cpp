@@ -1,6 +1,6 @@
 #include "controls/mybutton.h"
 
-#include "app/drawing.h"
+#include "core/drawing.h"
 
 #include <QDialog>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #include "controls/mypanel.h"
 
-#include "app/drawing.h"
+#include "core/drawing.h"
 
 #include <QMouseEvent>
 #include <QPainter>

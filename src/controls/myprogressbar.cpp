@@ -1,6 +1,6 @@
 #include "controls/myprogressbar.h"
 
-#include "app/drawing.h"
+#include "core/drawing.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #include "controls/numberedit.h"
 
-#include "app/dialogs.h"
+#include "core/dialogs.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QThread>
 
-#include "app/error.h"
+#include "core/error.h"
 
 #include <memory>
 

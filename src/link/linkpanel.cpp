@@ -1,7 +1,7 @@
 #include "link/linkpanel.h"
 
-#include "app/busylock.h"
-#include "app/settingsfile.h"
+#include "core/busylock.h"
+#include "core/settingsfile.h"
 #include "controls/mybutton.h"
 #include "controls/numberedit.h"
 #include "link/modemlink.h"

@@ -1,7 +1,7 @@
 #include "link/modemlink.h"
 
-#include "app/dialogs.h"
-#include "app/eventlog.h"
+#include "core/dialogs.h"
+#include "core/eventlog.h"
 #include "link/comport.h"
 #include "link/telnetclient.h"
 

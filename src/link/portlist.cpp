@@ -1,6 +1,6 @@
 #include "link/portlist.h"
 
-#include "app/textutil.h"
+#include "core/textutil.h"
 
 #include <QRegularExpression>
 

@@ -4,7 +4,7 @@
 #include <QObject>
 #include <QTcpSocket>
 
-#include "app/error.h"
+#include "core/error.h"
 
 struct telnet_t;
 union telnet_event_t;

@@ -1,9 +1,9 @@
 #include "modemcmd/commandlist.h"
 
-#include "app/dialogs.h"
-#include "app/eventlog.h"
-#include "app/modemtext.h"
-#include "app/textutil.h"
+#include "core/dialogs.h"
+#include "core/eventlog.h"
+#include "core/modemtext.h"
+#include "core/textutil.h"
 #include "link/modemlink.h"
 
 namespace z7 {

@@ -1,9 +1,10 @@
 #include "modemcmd/identification.h"
 
-#include "app/delay.h"
-#include "app/eventlog.h"
-#include "app/modemtext.h"
-#include "app/textutil.h"
+#include "core/delay.h"
+#include "core/eventlog.h"
+#include "core/modeltable.h"
+#include "core/modemtext.h"
+#include "core/textutil.h"
 #include "link/modemlink.h"
 
 #include <QRegularExpression>
@@ -11,11 +12,13 @@
 namespace z7 {
 
 namespace {
-const ModelInfo models[] = {
-    {'A', 1, "KVT-M1", ".km1"}, {'B', 2, "KVT-M2", ".km2"},  {'C', 3, "KVT-M3", ".km3"},  {'D', 4, "KVT-M4", ".km4"},
-    {'E', 5, "KVT-M5", ".km5"}, {'F', 6, "KVT-M6", ".km6"},  {'G', 7, "KVT-M7", ".km7"},  {'H', 8, "KR-330", ".kr3"},
-    {'I', 9, "KR-320", ".kr3"}, {'K', 10, "KR-310", ".kr3"}, {'L', 11, "KVT-N1", ".kn1"}, {'T', 12, "KVT-M8", ".km4"},
-};
+void resetModel(TModemData &data)
+{
+    data.bytKvtTyp = 0;
+    data.achrKvtTyp = unidentifiedLetter;
+    data.astrKvtTyp = "unknown";
+    data.astrFlashFileExt.clear();
+}
 
 QString lineStartingWith(const QString &prefix, const QStringList &lines)
 {
@@ -30,18 +33,15 @@ void applyRecord(QChar record, const QString &value, quint32 idMask, TModemData 
         const QString letter = value.toUpper();
         if (letter.isEmpty())
             return;
+        // A later model record replaces an earlier one whole, so the record
+        // never names one model with another one's type.
+        resetModel(data);
         data.achrKvtTyp = static_cast<char>(letter.front().unicode() & 0xFF);
-        if (letter == QStringLiteral("X")) {
-            data.bytKvtTyp = 0;
-        } else if (letter.size() == 1) {
-            if (const ModelInfo *model = modelOfLetter(data.achrKvtTyp))
-                data.bytKvtTyp = model->type;
-        }
-        for (const ModelInfo &model : models) {
-            if (data.bytKvtTyp != 0 && model.type == data.bytKvtTyp) {
-                data.astrKvtTyp = model.name;
-                data.astrFlashFileExt = model.firmwareExtension;
-            }
+        const ModelInfo *model = letter.size() == 1 ? modelOfLetter(data.achrKvtTyp) : nullptr;
+        if (model) {
+            data.bytKvtTyp = model->type;
+            data.astrKvtTyp = model->name;
+            data.astrFlashFileExt = model->firmwareExtension;
         }
         return;
     }
@@ -66,15 +66,6 @@ void applyRecord(QChar record, const QString &value, quint32 idMask, TModemData 
     }
 }
 } // namespace
-
-const ModelInfo *modelOfLetter(char letter)
-{
-    for (const ModelInfo &model : models) {
-        if (model.letter == letter)
-            return &model;
-    }
-    return nullptr;
-}
 
 IdentificationResult parseIdentification(const QByteArray &answer, quint32 idMask, TModemData &data)
 {
@@ -128,12 +119,10 @@ void ModemIdentifier::identifyModem()
     if (!m_link.isModemOpen())
         return;
     TModemData &data = m_link.ModemData;
-    data.bytKvtTyp = 0;
-    data.achrKvtTyp = 'X';
-    data.astrKvtTyp = data.astrKvtFirmVer = data.astrKvtBiosVer = "unknown";
+    resetModel(data);
+    data.astrKvtFirmVer = data.astrKvtBiosVer = "unknown";
     data.astrKvtFirmAttr = "-";
     data.astrKvtSerNr.clear();
-    data.astrFlashFileExt.clear();
     data.carId = 0;
 
     m_link.startLogModemAns();
@@ -177,8 +166,8 @@ ParametersAccess ModemIdentifier::parametersAccess()
 {
     if (!modemDetected())
         return ParametersAccess::NotDetected;
-    const quint8 type = m_link.ModemData.bytKvtTyp;
-    return type == 8 || type == 9 ? ParametersAccess::Allowed : ParametersAccess::Unsupported;
+    const ModelInfo *model = modelOfType(m_link.ModemData.bytKvtTyp);
+    return model && model->hasParametersPage ? ParametersAccess::Allowed : ParametersAccess::Unsupported;
 }
 
 QString ModemIdentifier::modemInfoText() const

@@ -10,16 +10,6 @@ namespace z7 {
 class EventLog;
 class ModemLink;
 
-// One row of the model table.
-struct ModelInfo
-{
-    char letter;
-    quint8 type;
-    const char *name;
-    const char *firmwareExtension;
-};
-const ModelInfo *modelOfLetter(char letter);   // nullptr when no model has it
-
 // The result of parsing an identification answer; `error` tells why the
 // parse of the version records stopped early (empty when it did not).
 struct IdentificationResult

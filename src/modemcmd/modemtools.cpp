@@ -1,9 +1,9 @@
 #include "modemcmd/modemtools.h"
 
-#include "app/delay.h"
-#include "app/dialogs.h"
-#include "app/modemtext.h"
-#include "app/textutil.h"
+#include "core/delay.h"
+#include "core/dialogs.h"
+#include "core/modemtext.h"
+#include "core/textutil.h"
 #include "link/modemlink.h"
 #include "modemcmd/identification.h"
 

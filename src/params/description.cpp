@@ -1,7 +1,8 @@
 #include "params/description.h"
 
-#include "app/modemtext.h"
-#include "app/textutil.h"
+#include "core/modeltable.h"
+#include "core/modemtext.h"
+#include "core/textutil.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -138,12 +139,8 @@ bool getParameterForModem(const QByteArray &line, quint8 modemType)
     const int mask = text.mid(at + 4, 2).toInt(&ok, 16);
     if (!ok)
         return false;
-    switch (modemType) {
-    case 8: return mask & 0x40;
-    case 9: return mask & 0x20;
-    case 10: return mask & 0x80;
-    default: return false;
-    }
+    const ModelInfo *model = modelOfType(modemType);
+    return model && (mask & model->parameterMaskBit) != 0;
 }
 
 QList<QByteArray> commandsForModem(const QList<QByteArray> &table, quint8 modemType)

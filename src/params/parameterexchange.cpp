@@ -1,9 +1,9 @@
 #include "params/parameterexchange.h"
 
-#include "app/busylock.h"
-#include "app/dialogs.h"
-#include "app/eventlog.h"
-#include "app/modemtext.h"
+#include "core/busylock.h"
+#include "core/dialogs.h"
+#include "core/eventlog.h"
+#include "core/modemtext.h"
 #include "link/modemlink.h"
 #include "modemcmd/commandlist.h"
 #include "modemcmd/identification.h"

@@ -1,6 +1,6 @@
 #include "params/parameterspage.h"
 
-#include "app/busylock.h"
+#include "core/busylock.h"
 #include "controls/mybutton.h"
 #include "controls/pagecontrolex.h"
 #include "params/parameterexchange.h"

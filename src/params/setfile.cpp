@@ -1,7 +1,8 @@
 #include "params/setfile.h"
 
-#include "app/fileutil.h"
-#include "app/textutil.h"
+#include "core/fileutil.h"
+#include "core/modeltable.h"
+#include "core/textutil.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -215,12 +216,11 @@ SetFileLoad loadSetFile(const QString &fileName, quint64 seed)
 
 SetFileKind setFileKind(quint8 modemType)
 {
-    switch (modemType) {
-    case 8: return {QStringLiteral("KR-330 setting file|*.setk330"), QStringLiteral(".setk330")};
-    case 9: return {QStringLiteral("KR-320 setting file|*.setk320"), QStringLiteral(".setk320")};
-    case 10: return {QStringLiteral("KR-310 setting file|*.setk310"), QStringLiteral(".setk310")};
-    default: return {QStringLiteral("Setting File|*.set"), QStringLiteral(".set")};
-    }
+    const ModelInfo *model = modelOfType(modemType);
+    if (!model || !model->setFileSuffix)
+        return {QStringLiteral("Setting File|*.set"), QStringLiteral(".set")};
+    const QString suffix = QString::fromLatin1(model->setFileSuffix);
+    return {QStringLiteral("%1 setting file|*%2").arg(QLatin1String(model->name), suffix), suffix};
 }
 
 } // namespace z7

@@ -1,7 +1,7 @@
 #include "params/setfilestore.h"
 
-#include "app/dialogs.h"
-#include "app/eventlog.h"
+#include "core/dialogs.h"
+#include "core/eventlog.h"
 #include "link/modemlink.h"
 #include "params/parametertable.h"
 #include "params/setfile.h"

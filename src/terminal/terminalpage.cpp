@@ -1,6 +1,6 @@
 #include "terminal/terminalpage.h"
 
-#include "app/modemtext.h"
+#include "core/modemtext.h"
 #include "controls/mypanel.h"
 #include "link/modemlink.h"
 #include "terminal/inputmemo.h"

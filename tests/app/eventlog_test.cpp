@@ -1,4 +1,4 @@
-#include "app/eventlog.h"
+#include "core/eventlog.h"
 #include "app/eventlogview.h"
 
 #include <QSignalSpy>

@@ -3,7 +3,7 @@
 #include "app/frmmain.h"
 #include "app/progresspanel.h"
 #include "app/titlebar.h"
-#include "app/settingsfile.h"
+#include "core/settingsfile.h"
 #include "link/linkpanel.h"
 #include "support/fixedports.h"
 #include "support/eventlines.h"

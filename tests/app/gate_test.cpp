@@ -1,6 +1,6 @@
 #include "app/appcore.h"
 #include "app/frmmain.h"
-#include "app/settingsfile.h"
+#include "core/settingsfile.h"
 #include "modemsim/modemsimulator.h"
 #include "support/fixedports.h"
 #include "support/scripteddialogs.h"

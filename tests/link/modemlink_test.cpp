@@ -1,4 +1,4 @@
-#include "app/eventlog.h"
+#include "core/eventlog.h"
 #include "link/comport.h"
 #include "link/modemlink.h"
 #include "modemsim/telnetserver.h"

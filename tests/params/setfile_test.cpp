@@ -1,4 +1,4 @@
-#include "app/eventlog.h"
+#include "core/eventlog.h"
 #include "link/modemlink.h"
 #include "params/setfile.h"
 #include "params/setfilestore.h"

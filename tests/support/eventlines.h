@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/eventlog.h"
+#include "core/eventlog.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/busylock.h"
+#include "core/busylock.h"
 #include "modemcmd/commandlist.h"
 #include "modemcmd/identification.h"
 #include "modemcmd/identmask.h"

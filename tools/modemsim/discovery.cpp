@@ -46,7 +46,8 @@ void DiscoveryResponder::readPending()
         const QNetworkDatagram datagram = m_socket->receiveDatagram();
         if (datagram.data() != request)
             continue;
-        const quint8 type = m_identity.modelLetter == 'H' ? 2 : (m_identity.modelLetter == 'F' ? 1 : 2);
+        const ModelInfo *model = modelOfLetter(m_identity.modelLetter);
+        const quint8 type = model ? model->discoveryType : 0;
         QByteArray reply = answer(m_identity, m_tcpPort, m_fault == Fault::UnknownType ? 3 : type);
         switch (m_fault) {
         case Fault::ShortAnswer: reply.chop(1); break;

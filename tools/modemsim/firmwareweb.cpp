@@ -1,5 +1,7 @@
 #include "modemsim/firmwareweb.h"
 
+#include "core/modeltable.h"
+
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -127,7 +129,6 @@ struct DemoEntry
 {
     const char *name;
     const char *model;
-    const char *extension;
     QDate date;
     int size;
 };
@@ -139,27 +140,29 @@ bool FirmwareWebServer::buildDemoCatalogue(const QString &folder)
     if (!QDir().mkpath(folder))
         return false;
     const DemoEntry released[] = {
-        {"kr330_v216", "KR-330", ".kr3", QDate(2024, 6, 3), 100000},
-        {"kr320_v216", "KR-320", ".kr3", QDate(2024, 6, 3), 30000},
-        {"kr310_v215", "KR-310", ".kr3", QDate(2024, 2, 20), 30000},
-        {"kvtm6_v310", "KVT-M6", ".km6", QDate(2023, 11, 7), 20000},
+        {"kr330_v216", "KR-330", QDate(2024, 6, 3), 100000},
+        {"kr320_v216", "KR-320", QDate(2024, 6, 3), 30000},
+        {"kr310_v215", "KR-310", QDate(2024, 2, 20), 30000},
+        {"kvtm6_v310", "KVT-M6", QDate(2023, 11, 7), 20000},
     };
     const DemoEntry beta[] = {
-        {"kr330_v217beta", "KR-330", ".kr3", QDate(2024, 9, 12), 100000},
+        {"kr330_v217beta", "KR-330", QDate(2024, 9, 12), 100000},
     };
-    const char letters[] = {'H', 'I', 'K', 'F'};
+    auto catalogueLine = [](const DemoEntry &entry, char release) {
+        return QByteArray(1, modelOfName(entry.model)->letter) + release + ':'
+               + entry.date.toString(Qt::ISODate).toLatin1() + ':' + entry.name + ".zip\r\n";
+    };
     QByteArray versions;
-    for (std::size_t i = 0; i < std::size(released); ++i)
-        versions += QByteArray(1, letters[i]) + "1:" + released[i].date.toString(Qt::ISODate).toLatin1() + ":"
-                    + released[i].name + ".zip\r\n";
-    const QByteArray betaList = "H9:" + beta[0].date.toString(Qt::ISODate).toLatin1() + ":" + beta[0].name + ".zip\r\n";
+    for (const DemoEntry &entry : released)
+        versions += catalogueLine(entry, '1');
+    const QByteArray betaList = catalogueLine(beta[0], '9');
     bool ok = writeFile(folder + QStringLiteral("/versions"), versions)
               && writeFile(folder + QStringLiteral("/beta"), betaList);
 
     auto add = [&](const DemoEntry &entry) {
         const QString base = folder + u'/' + QLatin1String(entry.name);
         const QByteArray image = firmwareImage(entry.model, entry.date, entry.size);
-        ok = ok && writeZip(base + QStringLiteral(".zip"), {{QByteArray(entry.name) + entry.extension, image}})
+        ok = ok && writeZip(base + QStringLiteral(".zip"), {{QByteArray(entry.name) + modelOfName(entry.model)->firmwareExtension, image}})
              && writeFile(base + QStringLiteral(".txt"), QByteArray("Release notes ") + entry.name
                                                             + "\nModel: " + entry.model
                                                             + "\nFixes and improvements.\n")

@@ -58,7 +58,7 @@ int main(int argc, char *argv[])
 
     z7::sim::ModemSimulator simulator;
     z7::sim::SimModem &modem = simulator.modem();
-    modem.identity.modelLetter = parser.value(model).isEmpty() ? 'H' : parser.value(model).at(0).toLatin1();
+    modem.identity.modelLetter = parser.value(model).isEmpty() ? z7::kr330Model().letter : parser.value(model).at(0).toLatin1();
     if (parser.isSet(serial))
         modem.identity.serialNumber = parser.value(serial).toLatin1();
     if (parser.isSet(firmware))

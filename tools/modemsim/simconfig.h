@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QSet>
 
+#include "core/modeltable.h"
 #include "modemcmd/identmask.h"
 
 namespace z7::sim {
@@ -11,7 +12,7 @@ namespace z7::sim {
 // Who the simulated modem is.
 struct SimIdentity
 {
-    char modelLetter = 'H';                       // H KR-330, I KR-320, K KR-310, A-G, L, T KVT models
+    char modelLetter = kr330Model().letter;       // any letter of the model table, or one it lacks
     QByteArray firmware = "2.16";
     QByteArray bios = "1.07";
     QByteArray attribute = "std";

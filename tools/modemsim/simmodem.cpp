@@ -1,5 +1,7 @@
 #include "modemsim/simmodem.h"
 
+#include "core/modeltable.h"
+
 #include <QDateTime>
 #include <QTime>
 
@@ -33,13 +35,6 @@ const QMap<QByteArray, QByteArray> defaultStrings = {
     {"PACket Unproto", "CQ VIA WIDE1-1"},
 };
 
-// The model table: code letter to type number.
-quint8 typeOfLetter(char letter)
-{
-    static const char letters[] = "ABCDEFGHIKLT";
-    const char *at = std::strchr(letters, std::toupper(static_cast<unsigned char>(letter)));
-    return at == nullptr || letter == 0 ? 0 : static_cast<quint8>(at - letters + 1);
-}
 
 QByteArray commandOf(const QByteArray &descriptionLine)
 {
@@ -61,7 +56,8 @@ SimModem::SimModem(QObject *parent)
 
 quint8 SimModem::modelType() const
 {
-    return typeOfLetter(identity.modelLetter);
+    const ModelInfo *model = modelOfLetter(static_cast<char>(std::toupper(static_cast<unsigned char>(identity.modelLetter))));
+    return model ? model->type : 0;
 }
 
 bool SimModem::knowsCommand(const QByteArray &command) const

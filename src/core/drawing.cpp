@@ -1,4 +1,4 @@
-#include "app/drawing.h"
+#include "core/drawing.h"
 
 #include <QPainter>
 #include <QWidget>

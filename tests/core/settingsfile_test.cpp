@@ -1,5 +1,5 @@
-#include "app/fileutil.h"
-#include "app/settingsfile.h"
+#include "core/fileutil.h"
+#include "core/settingsfile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "app/delay.h"
+#include "core/delay.h"
 
 #include <QElapsedTimer>
 #include <QTimer>

@@ -1,7 +1,7 @@
-#include "app/fileutil.h"
+#include "core/fileutil.h"
 
-#include "app/modemtext.h"
-#include "app/textutil.h"
+#include "core/modemtext.h"
+#include "core/textutil.h"
 
 #include <QDir>
 #include <QFile>

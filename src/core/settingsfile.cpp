@@ -1,6 +1,6 @@
-#include "app/settingsfile.h"
+#include "core/settingsfile.h"
 
-#include "app/fileutil.h"
+#include "core/fileutil.h"
 
 #include <QFile>
 #include <QMap>

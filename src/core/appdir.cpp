@@ -1,6 +1,6 @@
-#include "app/appdir.h"
+#include "core/appdir.h"
 
-#include "app/fileutil.h"
+#include "core/fileutil.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "app/appicon.h"
+#include "core/appicon.h"
 
 #include <QPainter>
 
