@@ -22,13 +22,15 @@ AppCore::AppCore(QString appDir, Dialogs &dialogs, std::unique_ptr<SerialPortSou
                  m_startSettings.setSeed.value_or(defaultSetFileSeed))
 {
     createAppFolders(m_appDir);
+    // The controls that start modem work are locked while any job talks to the modem.
+    QObject::connect(&m_link.conversation(), &ModemConversation::busyChanged, &m_busyLock, &BusyLock::setLocked);
 }
 
 AppCore::~AppCore() = default;
 
 ModemServices AppCore::modemServices()
 {
-    return {m_link, m_identifier, m_engine, m_busyLock, m_dialogs, m_eventLog};
+    return {m_link, m_identifier, m_engine, m_dialogs, m_eventLog};
 }
 
 } // namespace z7

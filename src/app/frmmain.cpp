@@ -165,6 +165,35 @@ QWidget *TfrmMain::buildStatusPanel()
     return m_statusPanel;
 }
 
+// The PARAMETERS page opens for a modem that has parameters, and reads them
+// at once. While a job talks to the modem it only shows the page.
+void TfrmMain::openParametersPage()
+{
+    ModemConversation &conversation = m_core.link().conversation();
+    if (conversation.isBusy()) {
+        showPage(QStringLiteral("tabPara"));
+        return;
+    }
+    ParametersAccess access;
+    {
+        const ConversationScope gate(conversation, QStringLiteral("PARAMETERS"));
+        access = m_core.identifier().parametersAccess();
+    }
+    switch (access) {
+    case ParametersAccess::NotDetected:
+        m_core.dialogs().errorBox(QStringLiteral("Modem not detected!"));
+        break;
+    case ParametersAccess::Unsupported:
+        m_core.dialogs().errorBox(QStringLiteral("This feature only supported by our Z7korvel modems!"));
+        clickPageButton(PageButton::Terminal);
+        break;
+    case ParametersAccess::Allowed:
+        showPage(QStringLiteral("tabPara"));
+        emit parametersPageOpened();
+        break;
+    }
+}
+
 void TfrmMain::clickPageButton(PageButton button)
 {
     if (button == PageButton::Info) {
@@ -178,19 +207,7 @@ void TfrmMain::clickPageButton(PageButton button)
         m_terminal->setFocus();
         break;
     case PageButton::Parameters:
-        switch (m_core.identifier().parametersAccess()) {
-        case ParametersAccess::NotDetected:
-            m_core.dialogs().errorBox(QStringLiteral("Modem not detected!"));
-            break;
-        case ParametersAccess::Unsupported:
-            m_core.dialogs().errorBox(QStringLiteral("This feature only supported by our Z7korvel modems!"));
-            clickPageButton(PageButton::Terminal);
-            return;
-        case ParametersAccess::Allowed:
-            showPage(QStringLiteral("tabPara"));
-            emit parametersPageOpened();
-            break;
-        }
+        openParametersPage();
         break;
     case PageButton::Firmware:
         showPage(QStringLiteral("tabUpdateFw"));

@@ -54,6 +54,7 @@ private:
     QWidget *buildPages();
     QWidget *buildStatusPanel();
     void showPage(const QString &name);
+    void openParametersPage();
     void setPressedPage(PageButton button);
     void updateStatusLine();
     void connectProgressPanel();

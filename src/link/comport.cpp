@@ -57,7 +57,7 @@ void TComPort::open()
         return;
     auto session = std::make_unique<Session>();
     session->id = m_nextSessionId++;
-    session->device = createSerialBackend();
+    session->device = m_backendFactory();
     if (!session->device->open(m_port))
         throw EComError(QStringLiteral("TCOMPORT : cannot open ") + m_port + u'\r' + session->device->errorString());
     session->device->clear();

@@ -7,6 +7,7 @@
 
 #include "core/error.h"
 
+#include <functional>
 #include <memory>
 
 namespace z7 {
@@ -63,6 +64,11 @@ public:
     quint32 winQSizeIn() const { return m_queueIn; }
     quint32 winQSizeOut() const { return m_queueOut; }
     void setWinQSizes(quint32 in, quint32 out);
+
+    // Where open() gets its device from: the system's serial devices unless
+    // a test gives another.
+    using BackendFactory = std::function<std::unique_ptr<SerialBackend>()>;
+    void setBackendFactory(BackendFactory factory) { m_backendFactory = std::move(factory); }
 
     // "#13#10" notation of the terminator bytes.
     QString terminator() const;
@@ -126,6 +132,7 @@ private:
     bool m_ring = false;
     bool m_rlsd = false;
 
+    BackendFactory m_backendFactory = createSerialBackend;
     std::unique_ptr<Session> m_session;
     std::vector<std::unique_ptr<Session>> m_retired;
     quint64 m_nextSessionId = 1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/conversation.h"
 #include "link/modemdata.h"
 
 #include <QObject>
@@ -61,6 +62,10 @@ public:
 
     TComPort &comPort() { return *m_com; }
 
+    // Which job talks to the modem; see ModemConversation.
+    ModemConversation &conversation() { return m_conversation; }
+    const ModemConversation &conversation() const { return m_conversation; }
+
     void modemDataReceived(const QByteArray &data);
 
 signals:
@@ -85,6 +90,7 @@ private:
     bool m_connecting = false;
     QString m_peerAddress;   // the host setting resolved, while connected
     QString m_peerName;      // its reverse-lookup name, or the address
+    ModemConversation m_conversation;
 
     bool bolLogModemAns = false;
     QByteArray astrModemAns;

@@ -19,6 +19,7 @@ CommandListEngine::CommandListEngine(ModemLink &link, EventLog &eventLog, Dialog
     timDoCmdList.setInterval(tickMs);
     timDoCmdList.setTimerType(Qt::PreciseTimer);
     connect(&timDoCmdList, &QTimer::timeout, this, &CommandListEngine::tick);
+    connect(&m_link, &ModemLink::linkStateChanged, this, &CommandListEngine::linkStateChanged);
 }
 
 QString CommandListEngine::statusText(TStateDoCmdList state)
@@ -39,17 +40,62 @@ void CommandListEngine::setDoCmdListState(TStateDoCmdList state)
     emit statusChanged(statusText(state));
 }
 
-void CommandListEngine::start(const QStringList &commands, std::function<void()> onAnswer, std::function<void()> onEnd)
+bool CommandListEngine::start(const QStringList &commands, std::function<void()> onAnswer, std::function<void()> onEnd,
+                              int preambleCommands)
 {
+    if (isRunning())
+        return false;
+    m_preambleCommands = preambleCommands;
+    m_preambleTicks = answerTimeoutMs / tickMs;
+    m_preambleSeen = -1;
     strlDoCmdList = commands;
     NOnDoCmdListReadAns = std::move(onAnswer);
     NOnDoCmdListEnd = std::move(onEnd);
     setDoCmdListState(sclGo);
     timDoCmdList.start();
+    return true;
+}
+
+// The modem prompts once per preamble command. The run starts when all those
+// prompts have come and the line has been quiet for a tick, or when the
+// answer time-out has passed.
+bool CommandListEngine::preambleAnswered()
+{
+    if (m_preambleCommands <= 0)
+        return true;
+    const QByteArray &answer = m_link.modemAns();
+    const qsizetype prompts = answer.count("\r\ncmd: ");
+    const bool quiet = answer.size() == m_preambleSeen;
+    m_preambleSeen = answer.size();
+    if ((prompts >= m_preambleCommands && quiet) || !m_link.isModemOpen()) {
+        m_preambleCommands = 0;
+        return true;
+    }
+    if (--m_preambleTicks > 0)
+        return false;
+    if (prompts < m_preambleCommands)
+        m_eventLog.addEventError(QStringLiteral("The modem answered %1 of %2 preamble commands in time.")
+                                     .arg(prompts)
+                                     .arg(m_preambleCommands));
+    m_preambleCommands = 0;
+    return true;
+}
+
+// A link closed under a run ends it through its abort and end path.
+void CommandListEngine::linkStateChanged(bool open)
+{
+    if (open || !isRunning() || stateDoCmdList == sclAbort || stateDoCmdList == sclEnd)
+        return;
+    m_eventLog.addEventError(QStringLiteral("The link closed while %1 commands were waiting.").arg(strlDoCmdList.size()));
+    intDoCmdListTimeOut = 0;
+    m_preambleCommands = 0;
+    setDoCmdListState(sclAbort);
 }
 
 void CommandListEngine::tick()
 {
+    if (stateDoCmdList == sclGo && !preambleAnswered())
+        return;
     const bool found = m_link.modemAns().contains(promptPattern);
     if (intDoCmdListTimeOut > 0 && !found) {
         if (--intDoCmdListTimeOut == 0) {

@@ -30,8 +30,13 @@ public:
     CommandListEngine(ModemLink &link, EventLog &eventLog, Dialogs &dialogs, QObject *parent = nullptr);
 
     // What a client does: fill the queue, install the answer and end
-    // callbacks, set sclGo and start the timer.
-    void start(const QStringList &commands, std::function<void()> onAnswer, std::function<void()> onEnd);
+    // callbacks, set sclGo and start the timer. A client that has just sent
+    // a preamble of `preambleCommands` frames (collecting their answers)
+    // lets the engine wait for their prompts before the first command, so
+    // that no command is answered by a preamble's prompts. False, and
+    // nothing changes, while a run is going on.
+    bool start(const QStringList &commands, std::function<void()> onAnswer, std::function<void()> onEnd,
+               int preambleCommands = 0);
     bool isRunning() const { return timDoCmdList.isActive(); }
 
     // One tick of the timer (timDoCmdListTimer).
@@ -60,6 +65,8 @@ signals:
 
 private:
     void act(TStateDoCmdList state);
+    bool preambleAnswered();
+    void linkStateChanged(bool open);
     void checkAnswerForErrors();
 
     ModemLink &m_link;
@@ -76,6 +83,9 @@ private:
     std::function<void()> NOnDoCmdListEnd;
     QByteArray astrLastDoCmdListFullCmd;
     int m_maximum = 0;
+    int m_preambleCommands = 0;
+    int m_preambleTicks = 0;
+    qsizetype m_preambleSeen = -1;
 };
 
 } // namespace z7

@@ -8,6 +8,7 @@
 #include "link/modemlink.h"
 
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 
 namespace z7 {
 
@@ -118,6 +119,14 @@ void ModemIdentifier::identifyModem()
 {
     if (!m_link.isModemOpen())
         return;
+    // Run inside the job that asked for it, or as a job of its own (after
+    // "con modem" or the terminal connected).
+    ModemConversation &conversation = m_link.conversation();
+    const ConversationScope ownJob(conversation, QStringLiteral("IDENTIFY"));
+    if (!ownJob.granted() && !m_insideJob) {
+        m_eventLog.addEventError(QStringLiteral("IDENTIFY: not started, the modem is busy (%1)").arg(conversation.job()));
+        return;
+    }
     TModemData &data = m_link.ModemData;
     resetModel(data);
     data.astrKvtFirmVer = data.astrKvtBiosVer = "unknown";
@@ -132,6 +141,8 @@ void ModemIdentifier::identifyModem()
                                                   {"PT", 100},     {"TERM 0", 100}, {"ST 0", 100},
                                                   {"VER ##", 100}, {"SYS SERN", 100}, {"BT PASSKEY", 250}};
     for (const auto &[command, waitMs] : steps) {
+        if (!m_link.isModemOpen())
+            break;
         m_link.sendModemCmd(command);
         delayWithMessages(waitMs);
     }
@@ -154,6 +165,9 @@ void ModemIdentifier::identifyModem()
 
 bool ModemIdentifier::modemDetected()
 {
+    // The gate runs for the job that holds the conversation, or as a job of its own.
+    const ConversationScope ownJob(m_link.conversation(), QStringLiteral("IDENTIFY"));
+    const QScopedValueRollback insideJob(m_insideJob, true);
     if (!m_link.isModemOpen())
         m_link.conModemClick();
     if (!m_link.isModemOpen())

@@ -39,7 +39,9 @@ public:
     // Sends the identification sequence, waits about a second while the
     // answers come in, then parses them. Does nothing while the link is closed.
     void identifyModem();
-    // Connects when needed, identifies, and answers whether a model was recognised.
+    // Connects when needed, identifies, and answers whether a model was
+    // recognised. A job calls it while it holds the conversation; called
+    // while no job does, it holds the conversation itself meanwhile.
     bool modemDetected();
     QString modemInfoText() const;
     // The PARAMETERS page's gate: detects the modem and judges its model.
@@ -58,6 +60,7 @@ private:
     quint32 m_idMask;
     bool m_aesVisible = true;   // visible until the first identification
     QStringList m_lines;
+    bool m_insideJob = false;   // the gate runs for the job that holds the conversation
 };
 
 } // namespace z7

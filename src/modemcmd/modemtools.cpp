@@ -19,8 +19,13 @@ ModemTools::ModemTools(ModemLink &link, ModemIdentifier &identifier, Dialogs &di
 {
 }
 
-bool ModemTools::detected()
+// Tells the operator when the job cannot have the conversation or no modem answers.
+bool ModemTools::passGate(const ConversationScope &job)
 {
+    if (!job.granted()) {
+        m_dialogs.infoBox(m_link.conversation().busyMessage());
+        return false;
+    }
     if (m_identifier.modemDetected())
         return true;
     m_dialogs.errorBox(QStringLiteral("Modem not detected!"));
@@ -29,16 +34,21 @@ bool ModemTools::detected()
 
 void ModemTools::getModemVersion()
 {
-    if (!detected())
-        return;
-    const QString report = m_identifier.modemInfoText();
+    QString report;
+    {
+        const ConversationScope job(m_link.conversation(), QStringLiteral("MODEM VERSION"));
+        if (!passGate(job))
+            return;
+        report = m_identifier.modemInfoText();
+    }
     m_dialogs.textToClipboard(report);
     m_dialogs.infoBox(report + QStringLiteral("\n\r\n\r(Info stored to clipboard!)"));
 }
 
 void ModemTools::initialAesKey()
 {
-    if (!detected())
+    const ConversationScope job(m_link.conversation(), QStringLiteral("AES KEY"));
+    if (!passGate(job))
         return;
     if (!m_dialogs.confirmBox(QStringLiteral("Please copy the AES key to the clipboard now!\n\rComplete the process?")))
         return;
@@ -63,8 +73,13 @@ void ModemTools::initialAesKey()
 
 void ModemTools::downloadModemLog()
 {
-    if (detected())
-        emit logDownloadRequested();
+    {
+        const ConversationScope job(m_link.conversation(), QStringLiteral("LOG DOWNLOAD"));
+        if (!passGate(job))
+            return;
+    }
+    // The download takes the conversation again for its whole run.
+    emit logDownloadRequested();
 }
 
 } // namespace z7

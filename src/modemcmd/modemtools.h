@@ -4,12 +4,13 @@
 
 namespace z7 {
 
+class ConversationScope;
 class Dialogs;
 class ModemIdentifier;
 class ModemLink;
 
-// The occasional jobs of the "modem tools..." menu. Each first makes sure a
-// modem is connected and identified.
+// The occasional jobs of the "modem tools..." menu. Each takes the modem
+// conversation, then makes sure a modem is connected and identified.
 class ModemTools : public QObject
 {
     Q_OBJECT
@@ -30,7 +31,7 @@ signals:
     void logDownloadRequested();
 
 private:
-    bool detected();
+    bool passGate(const ConversationScope &job);
 
     ModemLink &m_link;
     ModemIdentifier &m_identifier;

@@ -1,6 +1,5 @@
 #include "params/parameterexchange.h"
 
-#include "core/busylock.h"
 #include "core/dialogs.h"
 #include "core/eventlog.h"
 #include "core/modemtext.h"
@@ -28,15 +27,29 @@ ParameterExchange::ParameterExchange(ParameterTable &table, const ParameterDescr
             [this](const QByteArray &answer) { setRawData(fromModem(answer)); });
 }
 
-bool ParameterExchange::startBatch()
+// Takes the conversation, passes the gate and sends the preamble, collecting
+// its answers so that the engine can wait for them.
+bool ParameterExchange::startBatch(const QString &job)
 {
+    ModemConversation &conversation = m_modem.link.conversation();
+    if (!conversation.begin(job)) {
+        m_modem.dialogs.infoBox(conversation.busyMessage());
+        return false;
+    }
     if (!m_modem.identifier.modemDetected()) {
+        conversation.end();
         m_modem.dialogs.errorBox(QStringLiteral("Modem not detected!"));
         return false;
     }
+    m_modem.link.startLogModemAns();
     for (const QByteArray &command : preamble)
         m_modem.link.sendModemCmd(command);
     return true;
+}
+
+void ParameterExchange::endBatch()
+{
+    m_modem.link.conversation().end();
 }
 
 QStringList ParameterExchange::buildReadList() const
@@ -63,24 +76,23 @@ QStringList ParameterExchange::buildWriteList() const
 
 void ParameterExchange::readParameters()
 {
-    if (!startBatch())
+    if (!startBatch(QStringLiteral("READ PARAMETERS")))
         return;
     const QStringList commands = buildReadList();
     m_modem.eventLog.addEventInfo(QStringLiteral("READ PARAMETERS: %1 commands for the %2").arg(commands.size()).arg(modelName()));
-    m_modem.busyLock.setLocked(true);
     emit tableFrozen(true);
     m_table.clearRows();
-    m_modem.engine.start(commands, [this] { readAnswer(); }, [this] { finishRead(); });
+    // No run can be going on: runs happen only while a job holds the conversation.
+    m_modem.engine.start(commands, [this] { readAnswer(); }, [this] { finishRead(); }, static_cast<int>(preamble.size()));
 }
 
 void ParameterExchange::writeParameters()
 {
-    if (!startBatch())
+    if (!startBatch(QStringLiteral("WRITE PARAMETERS")))
         return;
     const QStringList commands = buildWriteList();
     m_modem.eventLog.addEventInfo(QStringLiteral("WRITE PARAMETERS: %1 commands for the %2").arg(commands.size()).arg(modelName()));
-    m_modem.busyLock.setLocked(true);
-    m_modem.engine.start(commands, [this] { writeAnswer(); }, [this] { finishWrite(); });
+    m_modem.engine.start(commands, [this] { writeAnswer(); }, [this] { finishWrite(); }, static_cast<int>(preamble.size()));
 }
 
 QString ParameterExchange::modelName() const
@@ -121,7 +133,7 @@ void ParameterExchange::finishRead()
         m_modem.link.clearModemAnswers();
     }
     emit tableFrozen(false);
-    m_modem.busyLock.setLocked(false);
+    endBatch();
 }
 
 void ParameterExchange::writeAnswer()
@@ -144,7 +156,7 @@ void ParameterExchange::finishWrite()
             m_modem.eventLog.addEventInfo(QStringLiteral("SAP: the modem stores its parameters"));
         }
     }
-    m_modem.busyLock.setLocked(false);
+    endBatch();
 }
 
 } // namespace z7

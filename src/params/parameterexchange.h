@@ -37,7 +37,8 @@ signals:
     void cleanupChanged(const QStringList &lines);
 
 private:
-    bool startBatch();
+    bool startBatch(const QString &job);
+    void endBatch();
     void addCleanupLine(const QByteArray &command, const QByteArray &value);
     void setRawData(const QString &text);
     void readAnswer();

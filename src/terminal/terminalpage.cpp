@@ -71,14 +71,33 @@ TerminalPage::TerminalPage(ModemLink &link, QWidget *parent)
     connect(m_input, &TMyInputMemo::ctrlKeyPress, this, &TerminalPage::mimTermCtrlKeyPress);
     connect(&m_link, &ModemLink::terminalText, this,
             [this](const QByteArray &received) { m_view->appendTerminalText(fromModem(received), TerminalView::RxText); });
+    connect(&m_link.conversation(), &ModemConversation::busyChanged, this, [this](bool busy) {
+        if (!busy)
+            m_busyNoteShown = false;
+    });
     setFocusProxy(m_input);
+}
+
+// Keys typed while a job talks to the modem would land inside its exchange:
+// they are not sent, and the page says so once per job.
+bool TerminalPage::modemBusy()
+{
+    const ModemConversation &conversation = m_link.conversation();
+    if (!conversation.isBusy())
+        return false;
+    if (!m_busyNoteShown) {
+        m_view->appendTerminalText(QStringLiteral("\r[modem busy (%1): typed keys are not sent]\r").arg(conversation.job()),
+                                   TerminalView::LinkStatus);
+        m_busyNoteShown = true;
+    }
+    return true;
 }
 
 void TerminalPage::mimTermNewTextInput(const QString &text)
 {
     if (!m_link.isModemOpen())
         m_link.conModemClick();
-    if (!m_link.isModemOpen())
+    if (!m_link.isModemOpen() || modemBusy())
         return;
     m_link.sendModemRaw(toModem(text));
     if (!text.startsWith(u'\b'))
@@ -87,6 +106,8 @@ void TerminalPage::mimTermNewTextInput(const QString &text)
 
 void TerminalPage::mimTermCtrlKeyPress(QChar key)
 {
+    if (modemBusy())
+        return;
     m_link.sendModemRaw(toModem(QString(key)));
     m_view->appendTerminalText(QStringLiteral("^") + QChar(key.unicode() + 64), TerminalView::TxText);
 }

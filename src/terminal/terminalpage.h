@@ -24,9 +24,12 @@ public:
     void mimTermCtrlKeyPress(QChar key);
 
 private:
+    bool modemBusy();
+
     ModemLink &m_link;
     TMyInputMemo *m_input;
     TerminalView *m_view;
+    bool m_busyNoteShown = false;
 };
 
 } // namespace z7

@@ -5,6 +5,7 @@
 #include "support/fixedports.h"
 #include "support/scripteddialogs.h"
 #include "support/testutil.h"
+#include "terminal/terminalpage.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -30,6 +31,13 @@ protected:
         saveSettings(dir.filePath(QStringLiteral("settings.ini")), settings);
         core = std::make_unique<AppCore>(dir.path(), dialogs, std::make_unique<test::FixedPorts>());
         window = std::make_unique<TfrmMain>(*core);
+        QObject::connect(&simulator.telnet(), &sim::TelnetServer::dataReceived,
+                         [this](const QByteArray &bytes) { modemReceived += bytes; });
+    }
+
+    bool readEnded()
+    {
+        return test::waitFor([this] { return !core->engine().isRunning() && !core->busyLock().isLocked(); }, 20000);
     }
 
     QTemporaryDir dir;
@@ -37,6 +45,7 @@ protected:
     test::ScriptedDialogs dialogs;
     std::unique_ptr<AppCore> core;
     std::unique_ptr<TfrmMain> window;
+    QByteArray modemReceived;
 };
 
 TEST_F(ParametersGateTest, Kr330ConnectsAndOpensThePage)
@@ -72,6 +81,37 @@ TEST_F(ParametersGateTest, NoModemLeavesThePageButPressesTheButton)
     EXPECT_EQ(dialogs.texts(QStringLiteral("error")), QStringList{QStringLiteral("Modem not detected!")});
     EXPECT_EQ(window->currentPageName(), QStringLiteral("tabLog"));
     EXPECT_TRUE(window->isPageButtonDown(Page::Parameters));
+}
+
+TEST_F(ParametersGateTest, PressedAgainDuringTheReadOnlyShowsThePage)
+{
+    window->clickPageButton(Page::Parameters);
+    ASSERT_TRUE(test::waitFor([&] { return core->parameterTable().rowCount() >= 10; }));
+    window->clickPageButton(Page::Log);
+    window->clickPageButton(Page::Parameters);
+    EXPECT_EQ(window->currentPageName(), QStringLiteral("tabPara"));
+    ASSERT_TRUE(readEnded());
+    EXPECT_EQ(core->parameterTable().rowCount(), 99);
+    EXPECT_TRUE(dialogs.boxes.isEmpty());
+    EXPECT_EQ(modemReceived.count("\x1bPAC S 0\r"), 1);
+    EXPECT_EQ(modemReceived.count("\x1bVER ##\r"), 3);   // the page's gate (after connecting) and the read's own
+}
+
+TEST_F(ParametersGateTest, KeysTypedDuringTheReadNeverReachTheModem)
+{
+    window->clickPageButton(Page::Parameters);
+    ASSERT_TRUE(test::waitFor([&] { return core->parameterTable().rowCount() >= 10; }));
+    const qint64 sent = core->link().ModemData.intTxBytes;
+    window->terminalPage().mimTermNewTextInput(QStringLiteral("~"));
+    window->terminalPage().mimTermCtrlKeyPress(QChar(3));
+    EXPECT_EQ(core->link().ModemData.intTxBytes, sent);
+    ASSERT_TRUE(readEnded());
+    EXPECT_EQ(core->parameterTable().rowCount(), 99);
+    // Once the read has ended, keys go out again.
+    window->terminalPage().mimTermNewTextInput(QStringLiteral("ANotch\r"));
+    ASSERT_TRUE(test::waitFor([&] { return modemReceived.endsWith("ANotch\r"); }));
+    EXPECT_FALSE(modemReceived.contains('~'));
+    EXPECT_FALSE(modemReceived.contains('\x03'));
 }
 
 } // namespace

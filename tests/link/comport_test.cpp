@@ -4,7 +4,10 @@
 #include "support/testutil.h"
 
 #include <QSignalSpy>
+#include <QSemaphore>
 #include <QThread>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -54,12 +57,14 @@ TEST_F(ComPortTest, TerminatorModeDeliversOneLinePerReceiveEvent)
     QSignalSpy received(&port, &TComPort::received);
     pty.write("AB\r\nCD\r\n");
     ASSERT_TRUE(test::waitFor([&] { return !received.isEmpty(); }));
-    test::waitFor([] { return false; }, 100);
-    ASSERT_EQ(received.count(), 1);
     EXPECT_EQ(received.at(0).at(0).toByteArray(), QByteArray("AB\r\n"));
     pty.write("E");   // the next receive event brings the waiting line
-    ASSERT_TRUE(test::waitFor([&] { return received.count() == 2; }));
+    ASSERT_TRUE(test::waitFor([&] { return received.count() >= 2; }));
     EXPECT_EQ(received.at(1).at(0).toByteArray(), QByteArray("CD\r\n"));
+    pty.write("F\r\n");   // a marker: the line after it comes next, nothing came between
+    ASSERT_TRUE(test::waitFor([&] { return received.count() >= 3; }));
+    EXPECT_EQ(received.at(2).at(0).toByteArray(), QByteArray("EF\r\n"));
+    EXPECT_EQ(received.count(), 3);
 }
 
 TEST_F(ComPortTest, SendingWhileClosedWritesNothingButReportsTx)
@@ -95,15 +100,54 @@ TEST_F(ComPortTest, OpenAndCloseTwiceChangeNothing)
     EXPECT_EQ(closed.count(), 1);
 }
 
+// A device that reports received bytes once, says so on a latch, and then
+// waits until it is woken.
+class LatchedDevice : public SerialBackend
+{
+public:
+    explicit LatchedDevice(QSemaphore &handingOver)
+        : m_handingOver(handingOver)
+    {
+    }
+    bool open(const QString &) override { return true; }
+    QString errorString() const override { return {}; }
+    void configure(const LineSettings &) override {}
+    void clear() override {}
+    void close() override {}
+    qint64 write(const QByteArray &bytes) override { return bytes.size(); }
+    std::optional<QByteArray> readAll() override { return QByteArray("late"); }
+    qint64 bytesAvailable() const override { return 4; }
+    void setDtr(bool) override {}
+    void setRts(bool) override {}
+    bool lineState(quint32) const override { return false; }
+    WaitResult waitForEvent() override
+    {
+        if (!m_reported.exchange(true)) {
+            m_handingOver.release();
+            return {WaitResult::Kind::Events, SerialEvent::rxChar, 0, {}};
+        }
+        m_woken.acquire();
+        return {};
+    }
+    void wake() override { m_woken.release(); }
+
+private:
+    QSemaphore &m_handingOver;
+    QSemaphore m_woken;
+    std::atomic<bool> m_reported = false;
+};
+
 TEST_F(ComPortTest, CloseWhileTheReaderWaitsForItsHandOver)
 {
-    openRaw();
+    QSemaphore handingOver;
+    port.setBackendFactory([&handingOver] { return std::make_unique<LatchedDevice>(handingOver); });
+    port.setReceiveMode(TReceiveMode::rmRAW);
     QSignalSpy received(&port, &TComPort::received);
-    pty.write("late");
-    QThread::msleep(150);   // the reader now blocks until this thread serves it
+    port.open();
+    ASSERT_TRUE(handingOver.tryAcquire(1, 5000));   // the reader now hands its event over to this thread
     port.close();
     EXPECT_FALSE(port.portOpen());
-    test::waitFor([] { return false; }, 50);
+    QCoreApplication::processEvents();   // the reader has ended: nothing is left to arrive
     EXPECT_TRUE(received.isEmpty());
 }
 

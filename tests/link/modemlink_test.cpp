@@ -123,8 +123,9 @@ TEST_F(ModemLinkTest, DataOfTheOtherLinkKindIsIgnoredAndNotCounted)
 {
     connectSerial();
     link.setComLan(clLan);
+    QSignalSpy delivered(&link.comPort(), &TComPort::received);
     pty.write("stray");
-    waitFor([] { return false; }, 100);
+    ASSERT_TRUE(waitFor([&] { return !delivered.isEmpty(); }));   // the link has seen it
     EXPECT_TRUE(terminal.isEmpty());
     EXPECT_EQ(link.ModemData.intRxBytes, 0);
     link.setComLan(clCom);

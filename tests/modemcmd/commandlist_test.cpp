@@ -118,7 +118,7 @@ TEST_F(CommandListTicksTest, OnePromptOnlyAbortsAfter300Ticks)
     startByHand({QStringLiteral("ANotch"), QStringLiteral("Listen")});
     tick(2);
     EXPECT_EQ(engine.timeOutTicks(), 300);
-    waitFor([] { return false; }, 100);   // the single-prompt answer has arrived
+    ASSERT_TRUE(waitFor([this] { return sim.link.modemAns().endsWith("\r\ncmd: "); }));   // the single-prompt answer
     tick(299);
     EXPECT_EQ(engine.state(), sclReadAns);
     EXPECT_TRUE(sim.dialogs.boxes.isEmpty());

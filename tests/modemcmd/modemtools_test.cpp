@@ -4,6 +4,8 @@
 #include "modemcmd/modemtoolsmenu.h"
 #include "support/simlink.h"
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 namespace z7 {
@@ -36,6 +38,24 @@ TEST_F(ModemToolsTest, NoModemNoJob)
     EXPECT_EQ(sim.dialogs.texts(QStringLiteral("error")),
               (QStringList{QStringLiteral("Modem not detected!"), QStringLiteral("Modem not detected!")}));
     EXPECT_TRUE(sim.dialogs.texts(QStringLiteral("confirm")).isEmpty());
+}
+
+TEST_F(ModemToolsTest, EveryItemIsRefusedWhileAnotherJobHoldsTheModem)
+{
+    ASSERT_TRUE(sim.connect());
+    ASSERT_TRUE(sim.link.conversation().begin(QStringLiteral("WRITE PARAMETERS")));
+    sim.dialogs.confirmAnswers = {true};
+    QSignalSpy handedOver(&tools, &ModemTools::logDownloadRequested);
+    tools.getModemVersion();
+    tools.initialAesKey();
+    tools.downloadModemLog();
+    EXPECT_EQ(sim.link.ModemData.intTxBytes, 0);
+    EXPECT_EQ(handedOver.count(), 0);
+    const QStringList infos = sim.dialogs.texts(QStringLiteral("info"));
+    ASSERT_EQ(infos.size(), 3);
+    for (const QString &info : infos)
+        EXPECT_TRUE(info.startsWith(QStringLiteral("The modem is busy (WRITE PARAMETERS)."))) << info.toStdString();
+    EXPECT_EQ(sim.link.conversation().job(), QStringLiteral("WRITE PARAMETERS"));
 }
 
 TEST_F(ModemToolsTest, AesKeyIsSentTrimmedAndLeavesNoTrace)

@@ -142,7 +142,8 @@ TEST_F(ExchangeTest, NoMeansNoSap)
     }
     sim.dialogs.confirmAnswers = {false};
     write();
-    waitFor([] { return false; }, 100);
+    sim.link.sendModemCmd("ANotch");   // a marker: a SAP would have reached the modem before it
+    ASSERT_TRUE(waitFor([this] { return sim.modemReceived.endsWith("\x1b" "ANotch\r"); }));
     EXPECT_EQ(sim.simulator.modem().value("BKchr"), QByteArray("9"));
     EXPECT_EQ(sim.simulator.modem().storedValue("BKchr"), QByteArray("25"));
     EXPECT_FALSE(sim.modemReceived.contains("\x1bSAP\r"));

@@ -11,9 +11,14 @@
 namespace z7::test {
 
 // The parameter exchange with everything it works with, on a simulated
-// modem reached over TCP.
+// modem reached over TCP or its pseudo-terminal.
 struct ExchangeFixture
 {
+    explicit ExchangeFixture(LinkKind kind = LinkKind::Lan)
+        : sim(kind)
+    {
+    }
+
     SimLink sim;
     ParameterDescriptions descriptions;
     const DescriptionIndex &index = descriptions.index;
@@ -21,7 +26,9 @@ struct ExchangeFixture
     ModemIdentifier identifier{sim.link, sim.log, defaultIdentificationMask};
     CommandListEngine engine{sim.link, sim.log, sim.dialogs};
     ParameterTable table;
-    ParameterExchange exchange{table, descriptions, {sim.link, identifier, engine, busy, sim.dialogs, sim.log}};
+    ParameterExchange exchange{table, descriptions, {sim.link, identifier, engine, sim.dialogs, sim.log}};
+    QMetaObject::Connection lockFollowsConversation =
+        QObject::connect(&sim.link.conversation(), &ModemConversation::busyChanged, &busy, &BusyLock::setLocked);
 };
 
 } // namespace z7::test

@@ -74,5 +74,20 @@ TEST_F(TerminalPageTest, NothingIsSentOrEchoedWhenNoLinkOpens)
     EXPECT_EQ(page.input().toPlainText(), QStringLiteral("x"));
 }
 
+TEST_F(TerminalPageTest, KeysWhileAJobHoldsTheModemAreNotSentAndTheNoteComesOnce)
+{
+    ASSERT_TRUE(sim.connect());
+    ASSERT_TRUE(sim.link.conversation().begin(QStringLiteral("READ PARAMETERS")));
+    const qint64 sent = sim.link.ModemData.intTxBytes;
+    typeText(&page.input(), QStringLiteral("ab"));
+    typeChar(&page.input(), QChar(1), Qt::Key_A);
+    EXPECT_EQ(sim.link.ModemData.intTxBytes, sent);
+    EXPECT_EQ(page.view().toPlainText().count(QStringLiteral("modem busy (READ PARAMETERS)")), 1);
+    sim.link.conversation().end();
+    typeText(&page.input(), QStringLiteral("cd"));
+    ASSERT_TRUE(test::waitFor([&] { return sim.modemReceived.endsWith("cd"); }));
+    EXPECT_EQ(sim.modemReceived, QByteArray("cd"));
+}
+
 } // namespace
 } // namespace z7

@@ -1,0 +1,39 @@
+#include "link/conversation.h"
+
+namespace z7 {
+
+bool ModemConversation::begin(const QString &job)
+{
+    if (isBusy() || job.isEmpty())
+        return false;
+    m_job = job;
+    emit busyChanged(true);
+    return true;
+}
+
+void ModemConversation::end()
+{
+    if (!isBusy())
+        return;
+    m_job.clear();
+    emit busyChanged(false);
+}
+
+QString ModemConversation::busyMessage() const
+{
+    return QStringLiteral("The modem is busy (%1).\n\rPlease try again when it has finished.").arg(m_job);
+}
+
+ConversationScope::ConversationScope(ModemConversation &conversation, const QString &job)
+    : m_conversation(conversation)
+    , m_held(conversation.begin(job))
+{
+}
+
+ConversationScope::~ConversationScope()
+{
+    if (m_held)
+        m_conversation.end();
+}
+
+} // namespace z7

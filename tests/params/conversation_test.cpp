@@ -1,0 +1,176 @@
+#include "core/modemtext.h"
+#include "support/exchangefixture.h"
+#include "support/linkparams.h"
+
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace z7 {
+namespace {
+
+using test::LinkKind;
+using test::waitFor;
+
+bool settable(const DescriptionIndex &index, const QString &key)
+{
+    const TParaType kind = index.getParameterData(toModem(key)).ptype;
+    return kind == ptBol || kind == ptRad || kind == ptInt || kind == ptStr;
+}
+
+struct LineCase
+{
+    LinkKind link;
+    int answerDelayMs;
+};
+
+void PrintTo(const LineCase &line, std::ostream *out)
+{
+    *out << test::linkName(line.link) << ' ' << line.answerDelayMs << " ms";
+}
+
+// A read and a write over a line that answers late: every value comes from
+// the answer to its own command, and a write sends back exactly what was read.
+class SlowLineTest : public ::testing::TestWithParam<LineCase>, protected test::ExchangeFixture
+{
+protected:
+    SlowLineTest()
+        : ExchangeFixture(GetParam().link)
+    {
+    }
+
+    bool runToEnd(void (ParameterExchange::*action)())
+    {
+        (exchange.*action)();
+        return waitFor([this] { return !engine.isRunning() && !sim.link.conversation().isBusy(); }, 60000);
+    }
+
+    sim::SimModem &modem() { return sim.simulator.modem(); }
+    QByteArray modemValue(const QByteArray &key) { return key == "BT PASSKEY" ? modem().identity.passKey : modem().value(key); }
+};
+
+TEST_P(SlowLineTest, ReadTakesEveryValueFromItsOwnAnswerAndWriteSendsThemBack)
+{
+    modem().faults.answerDelayMs = GetParam().answerDelayMs;
+    // Neighbouring rows with different values, so that a shift shows.
+    modem().setValue("Listen", "1");
+    modem().setValue("PACket Baud", "9600");
+    modem().setValue("MYcall", "DL1ABC");
+    modem().setValue("CSDelay", "17");
+    modem().identity.passKey = "11223344";
+
+    ASSERT_TRUE(runToEnd(&ParameterExchange::readParameters));
+    ASSERT_EQ(table.rowCount(), 99);
+    QMap<QByteArray, QByteArray> read;
+    for (const ParameterRow &row : table.rows()) {
+        const QString key = rowKey(row.submenu, row.command);
+        if (!settable(index, key))
+            continue;
+        read[toModem(key)] = toModem(row.value);
+        EXPECT_EQ(row.value, fromModem(modemValue(toModem(key)))) << key.toStdString();
+    }
+    EXPECT_EQ(read.size(), 95);
+
+    modem().factoryReset();
+    modem().identity.passKey = "48151623";
+    ASSERT_TRUE(runToEnd(&ParameterExchange::writeParameters));
+    for (auto it = read.cbegin(); it != read.cend(); ++it)
+        EXPECT_EQ(modemValue(it.key()), it.value()) << it.key().toStdString();
+    EXPECT_EQ(sim.messages().last(), QStringLiteral("0WRITE PARAMETERS: done"));
+    EXPECT_TRUE(sim.dialogs.texts(QStringLiteral("error")).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, SlowLineTest,
+                         ::testing::Values(LineCase{LinkKind::Lan, 0}, LineCase{LinkKind::Lan, 60},
+                                           LineCase{LinkKind::Lan, 250}, LineCase{LinkKind::Serial, 0},
+                                           LineCase{LinkKind::Serial, 60}, LineCase{LinkKind::Serial, 250}),
+                         [](const ::testing::TestParamInfo<LineCase> &param) {
+                             return std::string(test::linkName(param.param.link)) + "At"
+                                    + std::to_string(param.param.answerDelayMs) + "ms";
+                         });
+
+// Jobs that meet on the one modem conversation.
+class ConversationTest : public ::testing::Test, protected test::ExchangeFixture
+{
+protected:
+    bool waitForEnd()
+    {
+        return waitFor([this] { return !engine.isRunning() && !sim.link.conversation().isBusy(); }, 20000);
+    }
+    qsizetype received(const QByteArray &bytes) const { return sim.modemReceived.count(bytes); }
+};
+
+TEST_F(ConversationTest, SecondReadDuringTheFirstOnesGateSendsNothing)
+{
+    ASSERT_TRUE(sim.connect());
+    // The second press arrives while the first read identifies the modem.
+    QTimer::singleShot(300, [this] { exchange.readParameters(); });
+    exchange.readParameters();
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(received("\x1bVER ##\r"), 1);
+    EXPECT_EQ(received("\x1bPAC S 0\r"), 1);
+    EXPECT_EQ(received("\x1b" "ANotch\r\r"), 1);
+    EXPECT_EQ(table.rowCount(), 99);
+    ASSERT_EQ(sim.dialogs.boxes.size(), 1);
+    EXPECT_EQ(sim.dialogs.boxes[0].kind, QStringLiteral("info"));
+    EXPECT_TRUE(sim.dialogs.boxes[0].text.startsWith(QStringLiteral("The modem is busy (READ PARAMETERS).")));
+}
+
+struct Overlap
+{
+    void (ParameterExchange::*running)();
+    void (ParameterExchange::*pressed)();
+    const char *runningJob;
+};
+
+class OverlapTest : public ConversationTest, public ::testing::WithParamInterface<Overlap>
+{
+};
+
+TEST_P(OverlapTest, SecondBatchIsRefusedBeforeItSendsAnything)
+{
+    exchange.readParameters();   // rows to write
+    ASSERT_TRUE(waitForEnd());
+    sim.modemReceived.clear();
+    (exchange.*GetParam().running)();
+    ASSERT_TRUE(waitFor([this] { return engine.state() == sclReadAns; }));
+    const qint64 sentBefore = sim.link.ModemData.intTxBytes;
+    (exchange.*GetParam().pressed)();
+    EXPECT_EQ(sim.link.ModemData.intTxBytes, sentBefore);
+    ASSERT_EQ(sim.dialogs.texts(QStringLiteral("info")).size(), 1);
+    EXPECT_TRUE(sim.dialogs.texts(QStringLiteral("info"))[0].contains(QLatin1String(GetParam().runningJob)));
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(received("\x1bPAC S 0\r"), 1);
+    EXPECT_FALSE(busy.isLocked());
+}
+
+INSTANTIATE_TEST_SUITE_P(Batches, OverlapTest,
+                         ::testing::Values(Overlap{&ParameterExchange::readParameters, &ParameterExchange::writeParameters,
+                                                   "READ PARAMETERS"},
+                                           Overlap{&ParameterExchange::writeParameters, &ParameterExchange::readParameters,
+                                                   "WRITE PARAMETERS"}));
+
+TEST_F(ConversationTest, ClosingTheLinkDuringAReadEndsItThroughItsEndPath)
+{
+    exchange.readParameters();
+    ASSERT_TRUE(busy.isLocked());
+    ASSERT_TRUE(waitFor([this] { return table.rowCount() >= 20; }));
+    sim.link.conModemClick();   // "con modem" closes
+    ASSERT_FALSE(sim.link.isModemOpen());
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_FALSE(busy.isLocked());
+    const int kept = table.rowCount();
+    EXPECT_GE(kept, 20);
+    EXPECT_LT(kept, 99);
+    EXPECT_TRUE(sim.messages().contains(QStringLiteral("0READ PARAMETERS: stopped after %1 values").arg(kept)));
+    EXPECT_TRUE(sim.dialogs.boxes.isEmpty());
+    EXPECT_FALSE(sim.link.isLoggingAnswers());
+
+    // The next read connects again and reads everything.
+    exchange.readParameters();
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(table.rowCount(), 99);
+}
+
+} // namespace
+} // namespace z7
