@@ -8,7 +8,16 @@
 
 namespace z7 {
 
-AppCore::AppCore(QString appDir, Dialogs &dialogs, std::unique_ptr<SerialPortSource> ports)
+namespace {
+NetDetectOptions withSettings(NetDetectOptions options, const AppSettings &settings)
+{
+    if (!options.destinations)
+        options.destinations = settings.netDetectTo;
+    return options;
+}
+} // namespace
+
+AppCore::AppCore(QString appDir, Dialogs &dialogs, std::unique_ptr<SerialPortSource> ports, NetDetectOptions netDetect)
     : m_appDir(withTrailingSlash(appDir))
     , m_startSettings(loadSettings(settingsFile()))
     , m_dialogs(dialogs)
@@ -20,6 +29,7 @@ AppCore::AppCore(QString appDir, Dialogs &dialogs, std::unique_ptr<SerialPortSou
     , m_exchange(m_parameterTable, m_descriptions, modemServices())
     , m_setFiles(m_parameterTable, m_link, dialogs, m_eventLog, m_appDir + QStringLiteral("settings/"),
                  m_startSettings.setSeed.value_or(defaultSetFileSeed))
+    , m_netDetector(withSettings(std::move(netDetect), m_startSettings))
 {
     createAppFolders(m_appDir);
     // The controls that start modem work are locked while any job talks to the modem.

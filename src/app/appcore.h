@@ -8,6 +8,7 @@
 #include "modemcmd/commandlist.h"
 #include "modemcmd/identification.h"
 #include "modemcmd/modemtools.h"
+#include "netdetect/netdetector.h"
 #include "params/description.h"
 #include "params/parameterexchange.h"
 #include "params/parametertable.h"
@@ -27,8 +28,11 @@ class Dialogs;
 class AppCore
 {
 public:
-    // Without a port source the system's serial ports are listed.
-    AppCore(QString appDir, Dialogs &dialogs, std::unique_ptr<SerialPortSource> ports = nullptr);
+    // Without a port source the system's serial ports are listed. The
+    // network discovery listens on UDP port 1101 unless told otherwise and
+    // sends where settings.ini says unless the options say it.
+    AppCore(QString appDir, Dialogs &dialogs, std::unique_ptr<SerialPortSource> ports = nullptr,
+            NetDetectOptions netDetect = {});
     ~AppCore();
 
     const QString &appDir() const { return m_appDir; }
@@ -48,6 +52,7 @@ public:
     ParameterTable &parameterTable() { return m_parameterTable; }
     ParameterExchange &parameterExchange() { return m_exchange; }
     SetFileStore &setFiles() { return m_setFiles; }
+    NetDetector &netDetector() { return m_netDetector; }
 
 private:
     QString m_appDir;
@@ -64,6 +69,7 @@ private:
     ParameterTable m_parameterTable;
     ParameterExchange m_exchange;
     SetFileStore m_setFiles;
+    NetDetector m_netDetector;
 };
 
 } // namespace z7

@@ -12,6 +12,7 @@
 #include "controls/mypanel.h"
 #include "link/linkpanel.h"
 #include "modemcmd/modemtoolsmenu.h"
+#include "netdetect/frmnetdetect.h"
 #include "params/parameterspage.h"
 #include "terminal/terminalpage.h"
 
@@ -79,6 +80,7 @@ TfrmMain::TfrmMain(AppCore &core, QWidget *parent)
     auto *toolsMenu = new ModemToolsMenu(m_core.modemTools(), m_core.identifier(), this);
     connect(m_linkPanel, &LinkPanel::modemToolsRequested, toolsMenu, [toolsMenu](const QPoint &at) { toolsMenu->popup(at); });
     connectProgressPanel();
+    connectNetDetect();
 
     m_linkPanel->fillComPortList(comPortEntries(m_core.portSource()));
     clickPageButton(PageButton::Terminal);
@@ -235,6 +237,16 @@ void TfrmMain::connectProgressPanel()
     connect(&engine, &CommandListEngine::progressChanged, m_progress, &ProgressPanel::setPosition);
 }
 
+void TfrmMain::connectNetDetect()
+{
+    m_netDetect = new TfrmNetDetect(m_core.netDetector(), this);
+    connect(m_linkPanel, &LinkPanel::netDetectRequested, m_netDetect, &TfrmNetDetect::showWindow);
+    connect(m_netDetect, &TfrmNetDetect::modemChosen, this, [this](const QString &host, quint16 port) {
+        if (!m_linkPanel->useLanModem(host, port))
+            m_core.dialogs().errorBox(QStringLiteral("Please close the modem connection first!"));
+    });
+}
+
 void TfrmMain::updateStatusLine()
 {
     m_status->setText(m_core.link().statusText());
@@ -259,6 +271,7 @@ void TfrmMain::saveSettings()
     m_linkPanel->collectSettings(settings);
     settings.idMask = m_core.identifier().idMask();
     settings.setSeed = m_core.setFiles().seed();
+    settings.netDetectTo = m_core.startSettings().netDetectTo;
     try {
         z7::saveSettings(m_core.settingsFile(), settings);
     } catch (const FileError &error) {

@@ -14,6 +14,7 @@ class TPageControlEx;
 class TMyPanel;
 class ProgressPanel;
 class TerminalPage;
+class TfrmNetDetect;
 class TitleBar;
 
 // The borderless main window. It lays out the title bar, the page buttons,
@@ -39,6 +40,7 @@ public:
     QString statusDataText() const;
     LinkPanel &linkPanel() { return *m_linkPanel; }
     TerminalPage &terminalPage() { return *m_terminal; }
+    TfrmNetDetect &netDetectWindow() { return *m_netDetect; }
 
 signals:
     // "Info" and the icon ask for the about window (modal from "Info").
@@ -58,6 +60,7 @@ private:
     void setPressedPage(PageButton button);
     void updateStatusLine();
     void connectProgressPanel();
+    void connectNetDetect();
     void loadSettings();
     void saveSettings();
 
@@ -72,6 +75,7 @@ private:
     QLabel *m_status = nullptr;
     QLabel *m_statusData = nullptr;
     ProgressPanel *m_progress = nullptr;
+    TfrmNetDetect *m_netDetect = nullptr;
 };
 
 } // namespace z7

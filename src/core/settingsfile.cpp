@@ -63,6 +63,7 @@ AppSettings loadSettings(const QString &fileName)
     settings.lanHost = text(sections, "MDM", "LanHost");
     settings.lanPort = integer(sections, "MDM", "LanPort");
     settings.comDevice = text(sections, "MDM", "ComDevice");
+    settings.netDetectTo = text(sections, "MDM", "NetDetectTo");
     if (const std::optional<QString> mask = text(sections, "MDM", "IdMask")) {
         bool ok = false;
         const quint32 value = mask->toUInt(&ok, 16);
@@ -98,6 +99,8 @@ void saveSettings(const QString &fileName, const AppSettings &settings)
         line("IdMask", QString::number(*settings.idMask, 16).rightJustified(8, u'0').toUpper());
     if (settings.setSeed)
         line("SetSeed", QString::number(*settings.setSeed, 16).rightJustified(16, u'0').toUpper());
+    if (settings.netDetectTo)
+        line("NetDetectTo", *settings.netDetectTo);
     saveBytes(out.toUtf8(), fileName);
 }
 

@@ -19,6 +19,7 @@ struct AppSettings
     std::optional<QString> comDevice;   // [MDM] ComDevice: the serial device path
     std::optional<quint32> idMask;      // [MDM] IdMask: identification mask, hexadecimal
     std::optional<quint64> setSeed;     // [MDM] SetSeed: key of the parameter set files, hexadecimal
+    std::optional<QString> netDetectTo; // [MDM] NetDetectTo: where the network discovery request goes
 };
 
 // The modem's factory network host name, used until the user types another.

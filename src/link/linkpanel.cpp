@@ -110,6 +110,16 @@ void LinkPanel::updateComLanControls()
     emit linkDescriptionChanged(m_link.comLanInfo());
 }
 
+bool LinkPanel::useLanModem(const QString &host, quint16 port)
+{
+    if (m_link.isModemOpen())
+        return false;
+    m_cbxComLan->setCurrentIndex(1);
+    m_edtLanHost->setText(host);
+    m_nedtLanPort->setValue(port);
+    return true;
+}
+
 void LinkPanel::applySettings(const AppSettings &settings)
 {
     const int comLan = settings.comLan.value_or(0);

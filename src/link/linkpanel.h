@@ -31,6 +31,10 @@ public:
     int selectedComPortNumber() const;
     QString selectedComPortName() const;
 
+    // Chooses the network link to host and port, as found on the network;
+    // false (and nothing changed) while the link is open.
+    bool useLanModem(const QString &host, quint16 port);
+
     // Follows the link state: selectors locked while open, "con modem"
     // pressed exactly then, "modem tools..." visible exactly then.
     void updateComLanControls();

@@ -17,9 +17,9 @@ DiscoveryResponder::DiscoveryResponder(const SimIdentity &identity, QObject *par
     connect(m_socket, &QUdpSocket::readyRead, this, &DiscoveryResponder::readPending);
 }
 
-bool DiscoveryResponder::listen(quint16 port)
+bool DiscoveryResponder::listen(quint16 port, const QHostAddress &address)
 {
-    return m_socket->bind(QHostAddress::AnyIPv4, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
+    return m_socket->bind(address, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
 }
 
 quint16 DiscoveryResponder::port() const

@@ -2,6 +2,7 @@
 
 #include "modemsim/simconfig.h"
 
+#include <QHostAddress>
 #include <QObject>
 
 class QUdpSocket;
@@ -9,7 +10,9 @@ class QUdpSocket;
 namespace z7::sim {
 
 // Answers the network discovery request ("KM6N" 00 01) with the modem's
-// 32-byte description.
+// 32-byte description, to the address and port the request came from. It
+// listens on loopback unless told otherwise, so that requests from beyond
+// this machine never reach it.
 class DiscoveryResponder : public QObject
 {
     Q_OBJECT
@@ -18,7 +21,7 @@ public:
 
     DiscoveryResponder(const SimIdentity &identity, QObject *parent = nullptr);
 
-    bool listen(quint16 port);   // 0 picks a free port
+    bool listen(quint16 port, const QHostAddress &address = QHostAddress(QHostAddress::LocalHost));   // 0: a free port
     quint16 port() const;
     void setTcpPort(quint16 port) { m_tcpPort = port; }
     void setFault(Fault fault) { m_fault = fault; }
