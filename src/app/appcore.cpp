@@ -26,6 +26,7 @@ AppCore::AppCore(QString appDir, Dialogs &dialogs, std::unique_ptr<SerialPortSou
     , m_engine(m_link, m_eventLog, dialogs)
     , m_identifier(m_link, m_eventLog, m_startSettings.idMask.value_or(defaultIdentificationMask))
     , m_tools(m_link, m_identifier, dialogs)
+    , m_logDownload(m_link, dialogs, m_eventLog, m_appDir + QStringLiteral("log/"))
     , m_exchange(m_parameterTable, m_descriptions, modemServices())
     , m_setFiles(m_parameterTable, m_link, dialogs, m_eventLog, m_appDir + QStringLiteral("settings/"),
                  m_startSettings.setSeed.value_or(defaultSetFileSeed))
@@ -34,6 +35,7 @@ AppCore::AppCore(QString appDir, Dialogs &dialogs, std::unique_ptr<SerialPortSou
     createAppFolders(m_appDir);
     // The controls that start modem work are locked while any job talks to the modem.
     QObject::connect(&m_link.conversation(), &ModemConversation::busyChanged, &m_busyLock, &BusyLock::setLocked);
+    QObject::connect(&m_tools, &ModemTools::logDownloadRequested, &m_logDownload, &ModemLogDownload::start);
 }
 
 AppCore::~AppCore() = default;

@@ -8,6 +8,7 @@
 #include "modemcmd/commandlist.h"
 #include "modemcmd/identification.h"
 #include "modemcmd/modemtools.h"
+#include "modemlog/logdownload.h"
 #include "netdetect/netdetector.h"
 #include "params/description.h"
 #include "params/parameterexchange.h"
@@ -47,6 +48,7 @@ public:
     CommandListEngine &engine() { return m_engine; }
     ModemIdentifier &identifier() { return m_identifier; }
     ModemTools &modemTools() { return m_tools; }
+    ModemLogDownload &logDownload() { return m_logDownload; }
     const DescriptionIndex &descriptions() const { return m_descriptions.index; }
     ModemServices modemServices();
     ParameterTable &parameterTable() { return m_parameterTable; }
@@ -65,6 +67,7 @@ private:
     CommandListEngine m_engine;
     ModemIdentifier m_identifier;
     ModemTools m_tools;
+    ModemLogDownload m_logDownload;
     ParameterDescriptions m_descriptions;
     ParameterTable m_parameterTable;
     ParameterExchange m_exchange;

@@ -223,18 +223,27 @@ void TfrmMain::clickPageButton(PageButton button)
     updateStatusLine();
 }
 
+namespace {
+// The long modem jobs report their progress with the same signals.
+template <typename Job>
+void showProgressOf(const Job &job, ProgressPanel *panel)
+{
+    QObject::connect(&job, &Job::panelVisible, panel, [panel](bool visible) {
+        panel->setVisible(visible);
+        panel->raise();
+    });
+    QObject::connect(&job, &Job::captionChanged, panel, &ProgressPanel::setCaption);
+    QObject::connect(&job, &Job::statusChanged, panel, &ProgressPanel::setStatus);
+    QObject::connect(&job, &Job::actionChanged, panel, &ProgressPanel::setAction);
+    QObject::connect(&job, &Job::progressMaximumChanged, panel, &ProgressPanel::setMaximum);
+    QObject::connect(&job, &Job::progressChanged, panel, &ProgressPanel::setPosition);
+}
+} // namespace
+
 void TfrmMain::connectProgressPanel()
 {
-    const CommandListEngine &engine = m_core.engine();
-    connect(&engine, &CommandListEngine::panelVisible, m_progress, [this](bool visible) {
-        m_progress->setVisible(visible);
-        m_progress->raise();
-    });
-    connect(&engine, &CommandListEngine::captionChanged, m_progress, &ProgressPanel::setCaption);
-    connect(&engine, &CommandListEngine::statusChanged, m_progress, &ProgressPanel::setStatus);
-    connect(&engine, &CommandListEngine::actionChanged, m_progress, &ProgressPanel::setAction);
-    connect(&engine, &CommandListEngine::progressMaximumChanged, m_progress, &ProgressPanel::setMaximum);
-    connect(&engine, &CommandListEngine::progressChanged, m_progress, &ProgressPanel::setPosition);
+    showProgressOf(m_core.engine(), m_progress);
+    showProgressOf(m_core.logDownload(), m_progress);
 }
 
 void TfrmMain::connectNetDetect()

@@ -1,0 +1,43 @@
+#include "modemcmd/answerwait.h"
+
+namespace z7 {
+
+void AnswerWait::waitForText(const QByteArray &text)
+{
+    intModemAnsTimeOut = waitTicks;
+    intModemAnsLength = 0;
+    astrModemAnsWait = text;
+}
+
+void AnswerWait::waitForLength(int length)
+{
+    intModemAnsTimeOut = waitTicks;
+    intModemAnsLength = length;
+    astrModemAnsWait.clear();
+}
+
+void AnswerWait::clear()
+{
+    intModemAnsTimeOut = 0;
+    intModemAnsLength = 0;
+    astrModemAnsWait.clear();
+}
+
+bool AnswerWait::isComplete(const QByteArray &answer) const
+{
+    if (intModemAnsLength > 0)
+        return answer.size() >= intModemAnsLength;
+    return !astrModemAnsWait.isEmpty() && answer.contains(astrModemAnsWait);
+}
+
+AnswerWait::Tick AnswerWait::tick(const QByteArray &answer)
+{
+    const bool complete = isComplete(answer);
+    if (intModemAnsTimeOut > 0 && !complete)
+        return --intModemAnsTimeOut == 0 ? Tick::TimedOut : Tick::Waiting;
+    if (complete)
+        clear();
+    return Tick::Go;
+}
+
+} // namespace z7

@@ -1,0 +1,186 @@
+#include "modemlog/logdownload.h"
+#include "support/linkparams.h"
+#include "support/simlink.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace z7 {
+namespace {
+
+using test::LinkKind;
+using test::waitFor;
+
+constexpr char ack = 0x06;
+constexpr char syn = 0x16;
+constexpr char esc = 0x1B;
+
+// `blocks` blocks of 256 bytes with every byte value, CR LF, FF and bytes above 127 among them.
+QByteArray logOfBlocks(int blocks)
+{
+    QByteArray log;
+    for (int i = 0; i < blocks * ModemLogDownload::blockSize; ++i)
+        log.append(static_cast<char>((i * 7 + i / 256) & 0xFF));
+    return log;
+}
+
+class LogDownloadTest : public ::testing::TestWithParam<LinkKind>
+{
+protected:
+    LogDownloadTest()
+        : sim(GetParam())
+    {
+        sim.simulator.modem().log = logOfBlocks(3);
+        sim.dialogs.confirmAnswers = {true};
+        sim.dialogs.fileAnswers = {savedName()};
+    }
+
+    QString savedName() const { return dir.filePath(QStringLiteral("modem.txt")); }
+
+    bool download()
+    {
+        if (!sim.connect() || !job.start())
+            return false;
+        return waitFor([this] { return !job.isRunning(); }, 60000);
+    }
+
+    void expectEndedCleanly()
+    {
+        EXPECT_EQ(job.state(), srlEnd);
+        EXPECT_FALSE(sim.link.conversation().isBusy());
+        EXPECT_FALSE(sim.link.isLoggingAnswers());
+        EXPECT_TRUE(sim.link.modemAns().isEmpty());
+        ASSERT_FALSE(panel.isEmpty());
+        EXPECT_FALSE(panel.last().at(0).toBool());
+    }
+
+    QTemporaryDir dir;
+    test::SimLink sim;
+    ModemLogDownload job{sim.link, sim.dialogs, sim.log, dir.path() + QStringLiteral("/log/")};
+    QSignalSpy panel{&job, &ModemLogDownload::panelVisible};
+    QSignalSpy actions{&job, &ModemLogDownload::actionChanged};
+    QSignalSpy maximum{&job, &ModemLogDownload::progressMaximumChanged};
+};
+
+TEST_P(LogDownloadTest, SavesExactlyTheBlocksTheModemSent)
+{
+    const QByteArray log = logOfBlocks(300);
+    sim.simulator.modem().log = log;
+    ASSERT_TRUE(download());
+    EXPECT_EQ(test::readFile(savedName()), log);
+    EXPECT_EQ(sim.dialogs.texts(QStringLiteral("confirm")), QStringList{QStringLiteral("Do you want save log file now?")});
+    ASSERT_EQ(sim.dialogs.fileRequests.size(), 1);
+    const FileDialogRequest &request = sim.dialogs.fileRequests[0];
+    EXPECT_EQ(request.folder, dir.path() + QStringLiteral("/log/"));
+    EXPECT_EQ(request.filter, QStringLiteral("Log File|*.txt"));
+    EXPECT_EQ(request.defaultSuffix, QStringLiteral(".txt"));
+    EXPECT_TRUE(request.proposedName.endsWith(QStringLiteral(" - Modem Logfile.txt")));
+    EXPECT_EQ(maximum.last().at(0).toInt(), 299);
+    EXPECT_EQ(actions.last().at(0).toString(), QStringLiteral("76544 / 76544"));
+    EXPECT_EQ(sim.messages().last(), QStringLiteral("0LOG DOWNLOAD: 76800 bytes saved to %1").arg(savedName()));
+    expectEndedCleanly();
+    // The modem is back at its prompt on the same link.
+    sim.link.sendModemCmd("ANotch");
+    EXPECT_TRUE(waitFor([this] { return sim.terminal.endsWith("ANotch: OFF\r\ncmd: "); }));
+}
+
+TEST_P(LogDownloadTest, SilenceAfterTheCommandTimesOutAndSendsEsc)
+{
+    sim.simulator.modem().faults.silentCommands = {"sys log get"};
+    ASSERT_TRUE(download());
+    EXPECT_EQ(sim.dialogs.texts(QStringLiteral("info")), QStringList{QStringLiteral("TimeOut")});
+    EXPECT_TRUE(sim.dialogs.texts(QStringLiteral("confirm")).isEmpty());
+    EXPECT_FALSE(QFile::exists(savedName()));
+    expectEndedCleanly();
+    EXPECT_TRUE(sim.messages().contains(QStringLiteral("1LOG DOWNLOAD: stopped after 0 blocks")));
+    if (GetParam() == LinkKind::Lan) {
+        EXPECT_TRUE(sim.modemReceived.endsWith(QByteArray("sys log get\r") + esc));
+    }
+}
+
+TEST_P(LogDownloadTest, ADroppedLinkEndsTheDownloadAndTheModemAnswersAgain)
+{
+    sim.simulator.modem().log = logOfBlocks(40);
+    sim.simulator.modem().faults.dropAtTransferStep = 5;   // the command, SYN, two ACKs answered, the third not
+    ASSERT_TRUE(sim.connect());
+    ASSERT_TRUE(job.start());
+    ASSERT_TRUE(waitFor([this] { return !job.isRunning(); }, 20000));
+    EXPECT_FALSE(sim.link.isModemOpen());
+    EXPECT_TRUE(sim.dialogs.boxes.isEmpty());
+    EXPECT_FALSE(QFile::exists(savedName()));
+    expectEndedCleanly();
+    EXPECT_TRUE(sim.messages().contains(QStringLiteral("1LOG DOWNLOAD: the link closed after 2 of 40 blocks; nothing was saved")));
+    if (GetParam() == LinkKind::Serial)
+        return;   // the simulated adapter is gone for good
+    // The modem answers again on a new connection.
+    sim.simulator.modem().faults.dropAtTransferStep = -1;
+    ASSERT_TRUE(sim.connect());
+    sim.link.sendModemCmd("ANotch");
+    EXPECT_TRUE(waitFor([this] { return sim.terminal.endsWith("ANotch: OFF\r\ncmd: "); }, 5000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, LogDownloadTest, ::testing::Values(LinkKind::Lan, LinkKind::Serial), test::linkTestName);
+
+class LogExchangeTest : public LogDownloadTest
+{
+};
+
+TEST_P(LogExchangeTest, CountZeroGivesOneAckAndOneBlock)
+{
+    sim.simulator.modem().log = QByteArray("short log\r\n\xff\x80", 13);
+    ASSERT_TRUE(download());
+    EXPECT_TRUE(sim.modemReceived.endsWith(QByteArray("sys log get\r") + syn + ack));
+    QByteArray expected = sim.simulator.modem().log;
+    expected.append(256 - expected.size(), '\0');
+    EXPECT_EQ(test::readFile(savedName()), expected);
+    EXPECT_EQ(maximum.last().at(0).toInt(), 0);
+}
+
+TEST_P(LogExchangeTest, CountOneTwoAnnounces258AndShowsTheBytesOfTheFirstBlock)
+{
+    sim.simulator.modem().log = logOfBlocks(259);
+    ASSERT_TRUE(download());
+    EXPECT_EQ(maximum.first().at(0).toInt(), 258);
+    EXPECT_EQ(actions.at(1).at(0).toString(), QStringLiteral("66048 / 0"));   // after the empty one of srlGo
+    EXPECT_EQ(sim.modemReceived.count(ack), 259);
+}
+
+TEST_P(LogExchangeTest, AFailedWriteShowsTheReasonAndOffersTheDialogAgain)
+{
+    const QString unwritable = dir.filePath(QStringLiteral("no-such-folder/modem.txt"));
+    sim.dialogs.fileAnswers = {unwritable, savedName()};
+    ASSERT_TRUE(download());
+    const QStringList errors = sim.dialogs.texts(QStringLiteral("error"));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("no-such-folder"))) << errors[0].toStdString();
+    EXPECT_EQ(sim.dialogs.fileRequests.size(), 2);
+    EXPECT_EQ(test::readFile(savedName()), sim.simulator.modem().log);
+}
+
+TEST_P(LogExchangeTest, NoSavesNothing)
+{
+    sim.dialogs.confirmAnswers = {false};
+    ASSERT_TRUE(download());
+    EXPECT_TRUE(sim.dialogs.fileRequests.isEmpty());
+    EXPECT_EQ(sim.messages().last(), QStringLiteral("0LOG DOWNLOAD: 768 bytes received, not saved"));
+    expectEndedCleanly();
+}
+
+TEST_P(LogExchangeTest, RefusedWhileAnotherJobHoldsTheModem)
+{
+    ASSERT_TRUE(sim.connect());
+    ASSERT_TRUE(sim.link.conversation().begin(QStringLiteral("READ PARAMETERS")));
+    EXPECT_FALSE(job.start());
+    EXPECT_EQ(sim.link.ModemData.intTxBytes, 0);
+    ASSERT_EQ(sim.dialogs.texts(QStringLiteral("info")).size(), 1);
+    EXPECT_TRUE(sim.dialogs.texts(QStringLiteral("info"))[0].contains(QStringLiteral("READ PARAMETERS")));
+    EXPECT_FALSE(job.isRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lan, LogExchangeTest, ::testing::Values(LinkKind::Lan), test::linkTestName);
+
+} // namespace
+} // namespace z7
