@@ -14,6 +14,7 @@ class TPageControlEx;
 class TMyPanel;
 class ProgressPanel;
 class TerminalPage;
+class TfrmParaEdit;
 class TitleBar;
 
 // The borderless main window. It lays out the title bar, the page buttons,
@@ -39,6 +40,7 @@ public:
     QString statusDataText() const;
     LinkPanel &linkPanel() { return *m_linkPanel; }
     TerminalPage &terminalPage() { return *m_terminal; }
+    TfrmParaEdit &paraEdit() { return *m_paraEdit; }
 
 signals:
     // "Info" and the icon ask for the about window (modal from "Info").
@@ -65,6 +67,7 @@ private:
     QList<TMyButton *> m_pageButtons;
     LinkPanel *m_linkPanel = nullptr;
     TerminalPage *m_terminal = nullptr;
+    TfrmParaEdit *m_paraEdit = nullptr;
     TPageControlEx *m_pages = nullptr;
     EventLogView *m_eventLogView = nullptr;
     TMyPanel *m_statusPanel = nullptr;
