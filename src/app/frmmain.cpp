@@ -13,6 +13,7 @@
 #include "link/linkpanel.h"
 #include "modemcmd/modemtoolsmenu.h"
 #include "netdetect/frmnetdetect.h"
+#include "params/paraedit.h"
 #include "params/parameterspage.h"
 #include "terminal/terminalpage.h"
 
@@ -20,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScreen>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace z7 {
@@ -136,6 +138,10 @@ QWidget *TfrmMain::buildPages()
     auto *paraLayout = new QVBoxLayout(m_pages->page(QStringLiteral("tabPara")));
     paraLayout->setContentsMargins(0, 0, 0, 0);
     paraLayout->addWidget(parameters);
+    m_paraEdit = new TfrmParaEdit(m_core.parameterTable(), m_core.descriptions(), m_core.busyLock(), this);
+    m_paraEdit->setSelectionModel(parameters->tableView().selectionModel());
+    m_paraEdit->setDialogs(&m_core.dialogs());
+    connect(parameters, &ParametersPage::editRequested, m_paraEdit, &TfrmParaEdit::openOnRow);
     connect(this, &TfrmMain::parametersPageOpened, this, [this] {
         if (!m_core.busyLock().isLocked())
             m_core.parameterExchange().readParameters();

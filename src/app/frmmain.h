@@ -15,6 +15,7 @@ class TMyPanel;
 class ProgressPanel;
 class TerminalPage;
 class TfrmNetDetect;
+class TfrmParaEdit;
 class TitleBar;
 
 // The borderless main window. It lays out the title bar, the page buttons,
@@ -41,6 +42,7 @@ public:
     LinkPanel &linkPanel() { return *m_linkPanel; }
     TerminalPage &terminalPage() { return *m_terminal; }
     TfrmNetDetect &netDetectWindow() { return *m_netDetect; }
+    TfrmParaEdit &paraEdit() { return *m_paraEdit; }
 
 signals:
     // "Info" and the icon ask for the about window (modal from "Info").
@@ -69,6 +71,7 @@ private:
     QList<TMyButton *> m_pageButtons;
     LinkPanel *m_linkPanel = nullptr;
     TerminalPage *m_terminal = nullptr;
+    TfrmParaEdit *m_paraEdit = nullptr;
     TPageControlEx *m_pages = nullptr;
     EventLogView *m_eventLogView = nullptr;
     TMyPanel *m_statusPanel = nullptr;

@@ -1,13 +1,17 @@
 #include "app/appcore.h"
 #include "app/frmmain.h"
 #include "core/settingsfile.h"
+#include "controls/mybutton.h"
 #include "modemsim/modemsimulator.h"
+#include "params/paraedit.h"
+#include "params/parameterspage.h"
 #include "support/fixedports.h"
 #include "support/scripteddialogs.h"
 #include "support/testutil.h"
 #include "terminal/terminalpage.h"
 
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -60,6 +64,22 @@ TEST_F(ParametersGateTest, Kr330ConnectsAndOpensThePage)
     EXPECT_TRUE(test::waitFor([&] { return !core->busyLock().isLocked(); }, 20000));
     EXPECT_EQ(core->parameterTable().rowCount(), 99);
     EXPECT_TRUE(dialogs.boxes.isEmpty());
+}
+
+TEST_F(ParametersGateTest, TheEditorOpensOnTheRowAskedForAndWalksTheTablesSelection)
+{
+    window->clickPageButton(Page::Parameters);
+    ASSERT_TRUE(test::waitFor([&] { return !core->busyLock().isLocked(); }, 20000));
+    auto *page = window->findChild<ParametersPage *>();
+    ASSERT_NE(page, nullptr);
+    page->tableView().selectRow(1);
+    emit page->editRequested(page->selectedRow());
+    TfrmParaEdit &editor = window->paraEdit();
+    ASSERT_TRUE(editor.isVisible());
+    EXPECT_EQ(editor.commandLine(), QStringLiteral("BKchr"));
+    editor.findChild<TMyButton *>(QStringLiteral("mbtnNext"))->click();
+    EXPECT_EQ(page->selectedRow(), 2);
+    EXPECT_EQ(editor.commandLine(), QStringLiteral("BRightn"));
 }
 
 TEST_F(ParametersGateTest, Kr310IsRefusedAndTheTerminalComesBack)

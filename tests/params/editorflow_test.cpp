@@ -1,0 +1,120 @@
+#include "controls/mybutton.h"
+#include "params/paraedit.h"
+#include "params/parameterspage.h"
+#include "params/setfilestore.h"
+#include "support/exchangefixture.h"
+
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace z7 {
+namespace {
+
+using test::waitFor;
+
+// The PARAMETERS page with the editor wired to it as the main window does,
+// on a simulated KR-330.
+class EditorFlowTest : public ::testing::Test, protected test::ExchangeFixture
+{
+protected:
+    void SetUp() override
+    {
+        page.resize(690, 500);
+        page.show();
+        editor.setSelectionModel(page.tableView().selectionModel());
+        QObject::connect(&page, &ParametersPage::editRequested, &editor, &TfrmParaEdit::openOnRow);
+    }
+
+    TMyButton *pageButton(const char *name) { return page.findChild<TMyButton *>(QLatin1String(name)); }
+    template <typename T> T *editorChild(const char *name) { return editor.findChild<T *>(QLatin1String(name)); }
+
+    int rowOf(const QString &key) const
+    {
+        for (int i = 0; i < table.rowCount(); ++i) {
+            if (rowKey(table.row(i).submenu, table.row(i).command) == key)
+                return i;
+        }
+        return -1;
+    }
+
+    void doubleClick(const QString &key)
+    {
+        QTableView &view = page.tableView();
+        const QModelIndex cell = table.index(rowOf(key), ParameterTable::CommandColumn);
+        view.scrollTo(cell);
+        const QPoint at = view.visualRect(cell).center();
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, at);
+    }
+
+    QTemporaryDir dir;
+    SetFileStore files{table, sim.link, sim.dialogs, sim.log, dir.path(), 1};
+    ParametersPage page{table, exchange, files, busy};
+    TfrmParaEdit editor{table, index, busy, &page};
+};
+
+TEST_F(EditorFlowTest, EditedValuesReachTheModemWithWriteParameters)
+{
+    pageButton("mbtnReadPara")->click();
+    ASSERT_TRUE(busy.isLocked());
+    ASSERT_TRUE(waitFor([this] { return !busy.isLocked(); }, 20000));
+    ASSERT_EQ(table.rowCount(), 99);
+
+    doubleClick(QStringLiteral("CSDelay"));
+    ASSERT_TRUE(editor.isVisible());
+    EXPECT_EQ(editor.commandLine(), QStringLiteral("CSDelay"));
+    auto *spin = editorChild<QSpinBox>("asedtPara");
+    EXPECT_EQ(spin->value(), 5);
+    spin->setFocus();
+    spin->selectAll();
+    QTest::keyClicks(spin, QStringLiteral("17"));
+    editorChild<TMyButton>("mbtnOk")->click();
+    EXPECT_FALSE(editor.isVisible());
+
+    doubleClick(QStringLiteral("PACket APRS SYmbol"));
+    ASSERT_TRUE(editor.isVisible());
+    EXPECT_EQ(editor.currentPageName(), QStringLiteral("tabSym"));
+    auto *number = editorChild<QLineEdit>("nedtSymNr");
+    number->setFocus();
+    number->clear();
+    QTest::keyClicks(number, QStringLiteral("30"));
+    editorChild<TMyButton>("mbtnSymA")->click();
+    auto *overlay = editorChild<QLineEdit>("edtSymTab");
+    overlay->setFocus();
+    QTest::keyClick(overlay, '5');
+    editorChild<TMyButton>("mbtnOk")->click();
+
+    // Nothing went to the modem yet.
+    EXPECT_EQ(sim.simulator.modem().value("CSDelay"), QByteArray("5"));
+    EXPECT_EQ(table.row(rowOf(QStringLiteral("CSDelay"))).value, QStringLiteral("17"));
+    EXPECT_EQ(table.row(rowOf(QStringLiteral("PACket APRS SYmbol"))).value, QStringLiteral("a30 5"));
+
+    sim.dialogs.confirmAnswers = {true};
+    pageButton("mbtnWritePara")->click();
+    ASSERT_TRUE(waitFor([this] { return !busy.isLocked(); }, 20000));
+    EXPECT_FALSE(engine.hadError());
+    EXPECT_EQ(sim.simulator.modem().value("CSDelay"), QByteArray("17"));
+    EXPECT_EQ(sim.simulator.modem().value("PACket APRS SYmbol"), QByteArray("a30 5"));
+    EXPECT_TRUE(waitFor([this] { return sim.simulator.modem().storedValue("PACket APRS SYmbol") == "a30 5"; }));
+}
+
+TEST_F(EditorFlowTest, TheEditorStaysClosedWhileTheTableIsRead)
+{
+    table.setRows({{QStringLiteral(">"), QStringLiteral("BKchr"), QStringLiteral("opt"), QStringLiteral("25")}});
+    pageButton("mbtnReadPara")->click();
+    ASSERT_TRUE(busy.isLocked());
+    emit page.editRequested(0);
+    EXPECT_FALSE(editor.isVisible());
+    ASSERT_TRUE(waitFor([this] { return !busy.isLocked(); }, 20000));
+    doubleClick(QStringLiteral("BKchr"));
+    EXPECT_TRUE(editor.isVisible());
+    EXPECT_EQ(editor.commandLine(), QStringLiteral("BKchr"));
+}
+
+} // namespace
+} // namespace z7
