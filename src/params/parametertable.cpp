@@ -55,10 +55,11 @@ int ParameterTable::addRow(const ParameterRow &row)
 
 void ParameterTable::setRows(const QList<ParameterRow> &rows)
 {
+    const QList<ParameterRow> incoming = rows;   // rows may be this table's own
     beginResetModel();
     m_rows.clear();
     endResetModel();
-    for (const ParameterRow &row : rows)
+    for (const ParameterRow &row : incoming)
         addRow(row);
 }
 

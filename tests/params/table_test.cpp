@@ -1,4 +1,5 @@
 #include "params/description.h"
+#include "params/parametertable.h"
 
 #include <QMap>
 #include <QRegularExpression>
@@ -109,6 +110,17 @@ TEST_F(DescriptionTableTest, TellingLinesStandAsWritten)
             EXPECT_EQ(line.mid(25), telling[command]) << command.constData();
         }
     }
+}
+
+TEST(ParameterTableRows, TakingItsOwnRowsKeepsThemSorted)
+{
+    ParameterTable table;
+    table.setRows({{QStringLiteral("PACket"), QStringLiteral("Baud"), QStringLiteral("opt"), QStringLiteral("1200")},
+                   {QStringLiteral(">"), QStringLiteral("ANotch"), QStringLiteral("opt"), QStringLiteral("1")}});
+    table.setRows(table.rows());
+    ASSERT_EQ(table.rowCount(), 2);
+    EXPECT_EQ(table.row(0).command, QStringLiteral("ANotch"));
+    EXPECT_EQ(table.row(1).value, QStringLiteral("1200"));
 }
 
 } // namespace
