@@ -1,6 +1,8 @@
 #include "app/appcore.h"
 #include "core/appdir.h"
+#include "app/frminfo.h"
 #include "app/frmmain.h"
+#include "core/appicon.h"
 #include "app/widgetdialogs.h"
 #include "version.h"
 
@@ -13,6 +15,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Z7config"));
     QApplication::setApplicationVersion(QString::fromLatin1(z7::programVersion));
+    QApplication::setWindowIcon(z7::appWindowIcon());
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Configures Norvik HF data modems."));
@@ -33,6 +36,8 @@ int main(int argc, char *argv[])
     z7::AppCore core(appDir, dialogs);
     z7::TfrmMain window(core);
     dialogs.setOwner(&window);
+    z7::TfrmInfo *about = z7::attachAboutWindow(window);
     window.show();
+    about->showSplash(window);
     return QApplication::exec();
 }

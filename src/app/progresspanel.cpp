@@ -2,6 +2,7 @@
 
 #include "core/appicon.h"
 #include "controls/myprogressbar.h"
+#include "controls/vectorpicture.h"
 
 #include <QLabel>
 
@@ -19,15 +20,19 @@ ProgressPanel::ProgressPanel(QWidget *parent)
     setPaintBorder(AllSides);
     setColorFill(QColor(0xF0, 0xF0, 0xF0));
 
-    auto *icon = new QLabel(this);
-    icon->setPixmap(appIcon(24));
+    auto *icon = new VectorPicture(paintTransferIcon, this);
+    icon->setObjectName(QStringLiteral("Image1"));
     icon->setGeometry(10, 10, 24, 24);
 
+    m_caption->setObjectName(QStringLiteral("lblDoCmdListCaption"));
+    m_status->setObjectName(QStringLiteral("lblDoCmdListStatus"));
+    m_action->setObjectName(QStringLiteral("lblDoCmdListAct"));
     QFont bold = m_caption->font();
     bold.setBold(true);
     m_caption->setFont(bold);
     m_caption->setGeometry(40, 16, 210, 18);
 
+    m_bar->setObjectName(QStringLiteral("mpbarDoCmdList"));
     m_bar->setGeometry(10, 47, 237, 12);
     m_bar->setBorder(0);
     m_bar->setShowPercent(false);
@@ -46,7 +51,11 @@ QString ProgressPanel::caption() const { return m_caption->text(); }
 QString ProgressPanel::status() const { return m_status->text(); }
 QString ProgressPanel::action() const { return m_action->text(); }
 
-void ProgressPanel::setCaption(const QString &caption) { m_caption->setText(caption); }
+void ProgressPanel::setCaption(const QString &caption)
+{
+    m_caption->setText(caption);
+    m_bar->setAccessibleName(caption);
+}
 void ProgressPanel::setStatus(const QString &status) { m_status->setText(status); }
 void ProgressPanel::setAction(const QString &action) { m_action->setText(action); }
 void ProgressPanel::setMaximum(int maximum) { m_bar->setMaximum(maximum); }

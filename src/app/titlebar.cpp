@@ -2,6 +2,7 @@
 
 #include "core/appicon.h"
 #include "controls/mybutton.h"
+#include "controls/vectorpicture.h"
 #include "version.h"
 
 #include <QLabel>
@@ -10,16 +11,18 @@
 namespace z7 {
 
 namespace {
-class IconLabel : public QLabel
+// The program icon: a click asks for the about window, a double click closes.
+class IconPicture : public VectorPicture
 {
 public:
-    IconLabel(TitleBar *bar)
-        : QLabel(bar)
+    explicit IconPicture(TitleBar *bar)
+        : VectorPicture(paintAppIcon, bar)
         , m_bar(bar)
     {
     }
 
 protected:
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
@@ -45,11 +48,14 @@ TitleBar::TitleBar(QWidget *parent)
     setObjectName(QStringLiteral("mpnlHeaser"));
     setColorFill(QColor(0xF0, 0xF0, 0xF0));
     setPaintBorder(AllSides);
+    setBackground(renderPicture(paintTitlePicture, QSize(16, 34)), true);
     setMovesWindow(true);
+    setSnapDistance(10);
 
-    auto *icon = new IconLabel(this);
+    auto *icon = new IconPicture(this);
     icon->setObjectName(QStringLiteral("imgMainIcon"));
-    icon->setPixmap(appIcon(24));
+    icon->setAccessibleName(QStringLiteral("About Z7config"));
+    icon->setToolTip(QStringLiteral("About Z7config"));
     icon->setGeometry(6, 6, 24, 24);
 
     m_title->setObjectName(QStringLiteral("htmLblPrgName"));
@@ -62,9 +68,11 @@ TitleBar::TitleBar(QWidget *parent)
     m_min->setObjectName(QStringLiteral("mbtnMin"));
     m_min->resize(22, 21);
     m_min->setTabStop(false);
+    m_min->setAccessibleName(QStringLiteral("Minimize"));
     m_close->setObjectName(QStringLiteral("mbtnClose"));
     m_close->resize(21, 21);
     m_close->setTabStop(false);
+    m_close->setAccessibleName(QStringLiteral("Close"));
     m_close->setColor(QColor(0xFD, 0x00, 0x06));
     QFont bold = m_close->font();
     bold.setBold(true);
@@ -90,6 +98,18 @@ QString TitleBar::titleHtml(const QString &version)
 QString TitleBar::titleText() const
 {
     return m_title->text();
+}
+
+void TitleBar::mousePressEvent(QMouseEvent *event)
+{
+    // Any mouse button on the bar or the title drags the window; presses that
+    // the buttons and the icon pass on do not.
+    if (QWidget *child = childAt(event->position().toPoint()); child != nullptr && child != m_title) {
+        event->ignore();
+        return;
+    }
+    startWindowDrag(this, event->globalPosition().toPoint(), snapDistance());
+    event->accept();
 }
 
 void TitleBar::resizeEvent(QResizeEvent *event)

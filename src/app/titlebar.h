@@ -9,7 +9,8 @@ namespace z7 {
 class TMyButton;
 
 // The borderless window's title bar: icon, title text, "_" and "X".
-// Pressing on the bar or the title drags the window.
+// Pressing any mouse button on the bar or the title drags the window, which
+// snaps to the screen edges within 10 pixels.
 class TitleBar : public TMyPanel
 {
     Q_OBJECT
@@ -26,6 +27,7 @@ signals:
     void iconDoubleClicked();
 
 protected:
+    void mousePressEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

@@ -1,10 +1,12 @@
 #include "controls/mybutton.h"
 
+#include "controls/accessiblecontrols.h"
 #include "core/drawing.h"
 
 #include <QDialog>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QToolTip>
 
 namespace z7 {
@@ -14,6 +16,7 @@ TMyButton::TMyButton(const QString &caption, QWidget *parent)
     , m_caption(caption)
     , m_fontDown(font())
 {
+    installControlsAccessibility();
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     resize(75, 25);
@@ -24,6 +27,7 @@ void TMyButton::setCaption(const QString &caption)
     if (caption == m_caption)
         return;
     m_caption = caption;
+    notifyAccessibleNameChanged(this);
     update();
 }
 
@@ -38,6 +42,7 @@ void TMyButton::setDown(bool down)
     if (down == m_down)
         return;
     m_down = down;
+    notifyAccessibleStateChanged(this, true, false);
     update();
 }
 
@@ -81,9 +86,25 @@ void TMyButton::setFontDown(const QFont &font)
     update();
 }
 
+void TMyButton::setFontDownColor(const QColor &color)
+{
+    m_fontDownColor = color;
+    update();
+}
+
 void TMyButton::setTabStop(bool tabStop)
 {
     setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::NoFocus);
+    update();
+}
+
+void TMyButton::setHeld(bool held)
+{
+    if (held == m_held)
+        return;
+    m_held = held;
+    notifyAccessibleStateChanged(this, false, true);
+    update();
 }
 
 void TMyButton::click()
@@ -99,62 +120,66 @@ void TMyButton::click()
     emit clicked();
 }
 
+QImage TMyButton::glyph(const QColor &textColor) const
+{
+    QImage image = m_captionBitmap.toImage();
+    if (!image.hasAlphaChannel() && !image.isNull()) {
+        // The transparent colour is taken from the bottom-left pixel.
+        image.convertTo(QImage::Format_ARGB32);
+        replaceBitmapColor(image, image.pixel(0, image.height() - 1), 0);
+    } else {
+        image.convertTo(QImage::Format_ARGB32);
+    }
+    replaceBitmapColor(image, qRgb(0x00, 0xFF, 0x00), textColor.rgb());
+    image.setDevicePixelRatio(m_captionBitmap.devicePixelRatio());
+    return image;
+}
+
 void TMyButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const bool showDown = m_paintDown && m_down;
+    const bool enabled = isEnabled();
     QColor face = showDown ? m_colorDown : m_color;
-    QFont captionFont = showDown ? m_fontDown : font();
-    QColor textColor = palette().color(QPalette::ButtonText);
+    QColor textColor = showDown && m_fontDownColor.isValid() ? m_fontDownColor
+                                                             : palette().color(QPalette::ButtonText);
 
-    if (m_hover && isEnabled())
+    if (m_hover && enabled)
         face = shadeColor(true, face, 40);
     QColor dark = shadeColor(false, face, 50);
     QColor light = shadeColor(true, face, 50);
-    if (!isEnabled()) {
+    if (!enabled) {
         face = shadeColor(false, face, 25);
         dark = shadeColor(false, face, 25);
         light = shadeColor(true, face, 25);
         textColor = dark;
     }
 
-    QRect r = rect();
-    painter.fillRect(r, face);
-    const bool pressedLook = m_held || showDown;
-    const int edge = pressedLook ? 2 : 3;
-    for (int i = 0; i < edge; ++i) {
-        const QRect ring = r.adjusted(i, i, -i, -i);
-        painter.setPen(pressedLook ? dark : light);
-        painter.drawLine(ring.topLeft(), ring.topRight());
-        painter.drawLine(ring.topLeft(), ring.bottomLeft());
-        painter.setPen(dark);
-        painter.drawLine(ring.bottomLeft(), ring.bottomRight());
-        painter.drawLine(ring.topRight(), ring.bottomRight());
-    }
-    r.adjust(edge, edge, -edge, -edge);
-    painter.setPen(m_colorBorder);
-    if (hasFocus() && focusPolicy() != Qt::NoFocus)
-        painter.drawRect(r.adjusted(0, 0, -1, -1));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    QRect inner = rect();
+    painter.fillRect(inner, face);
+    const bool held = m_held && enabled;
+    if (held || showDown)
+        frame3D(painter, inner, dark, dark, 2);
+    else
+        frame3D(painter, inner, light, dark, 3);
+    if (hasFocus() && tabStop())
+        frameRect(painter, inner, m_colorBorder);
+    frameRect(painter, rect(), m_colorBorder);
 
-    const int shift = m_held ? 1 : 0;
+    const int shift = held ? 1 : 0;
     if (m_captionBitmap.isNull()) {
+        const QFont captionFont = showDown ? m_fontDown : font();
+        const QFontMetrics metrics(captionFont);
         painter.setFont(captionFont);
         painter.setPen(textColor);
-        const QFontMetrics metrics(captionFont);
         const int x = width() / 2 - metrics.horizontalAdvance(m_caption) / 2 + shift;
         const int y = height() / 2 - metrics.height() / 2 + shift;
         painter.drawText(x, y + metrics.ascent(), m_caption);
     } else {
-        QImage glyph = m_captionBitmap.toImage().convertToFormat(QImage::Format_ARGB32);
-        for (int y = 0; y < glyph.height(); ++y) {
-            auto *line = reinterpret_cast<QRgb *>(glyph.scanLine(y));
-            for (int x = 0; x < glyph.width(); ++x) {
-                if ((line[x] & 0xFFFFFFU) == 0x00FF00U)
-                    line[x] = textColor.rgb();
-            }
-        }
-        painter.drawImage(width() / 2 - glyph.width() / 2 + shift, height() / 2 - glyph.height() / 2 + shift, glyph);
+        const QImage image = glyph(textColor);
+        const QSize size = m_captionBitmap.deviceIndependentSize().toSize();
+        painter.drawImage(QRect(QPoint(width() / 2 - size.width() / 2 + shift, height() / 2 - size.height() / 2 + shift), size),
+                          image);
     }
 }
 
@@ -183,10 +208,9 @@ void TMyButton::mousePressEvent(QMouseEvent *event)
         QWidget::mousePressEvent(event);
         return;
     }
-    m_held = true;
-    if (focusPolicy() != Qt::NoFocus)
+    if (tabStop())
         setFocus(Qt::MouseFocusReason);
-    update();
+    setHeld(true);
 }
 
 void TMyButton::mouseReleaseEvent(QMouseEvent *event)
@@ -200,11 +224,12 @@ void TMyButton::mouseReleaseEvent(QMouseEvent *event)
     }
     if (event->button() != Qt::LeftButton)
         return;
-    const bool wasHeld = m_held;
-    m_held = false;
-    update();
-    if (wasHeld && rect().contains(event->position().toPoint()))
+    // The click comes first; the pressed look goes after it.
+    const QPointer<TMyButton> self(this);  // a click may close the window that holds the button
+    if (m_held && rect().contains(event->position().toPoint()))
         click();
+    if (self)
+        setHeld(false);
 }
 
 void TMyButton::keyPressEvent(QKeyEvent *event)
@@ -226,9 +251,22 @@ void TMyButton::changeEvent(QEvent *event)
         m_hover = false;
         m_held = false;
     }
-    if (event->type() == QEvent::EnabledChange || event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::EnabledChange || event->type() == QEvent::FontChange
+        || event->type() == QEvent::PaletteChange)
         update();
     QWidget::changeEvent(event);
+}
+
+void TMyButton::focusInEvent(QFocusEvent *event)
+{
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void TMyButton::focusOutEvent(QFocusEvent *event)
+{
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 } // namespace z7

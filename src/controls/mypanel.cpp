@@ -1,17 +1,25 @@
 #include "controls/mypanel.h"
 
+#include "controls/accessiblecontrols.h"
+#include "core/dialogs.h"
 #include "core/drawing.h"
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
-#include <QWindow>
+
+#include <QtMath>
 
 namespace z7 {
+
+QString smallBitmapMessage(const QString &controlName)
+{
+    return controlName + QStringLiteral(">>> Bitmap muss mindestens 8x8 Pixel sein!");
+}
 
 TMyPanel::TMyPanel(QWidget *parent)
     : QWidget(parent)
 {
+    installControlsAccessibility();
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -41,19 +49,31 @@ void TMyPanel::setPaintBorder(BorderSides sides) { m_sides = sides; update(); }
 
 void TMyPanel::setCaption(const QString &caption, Qt::Alignment alignment)
 {
+    const bool renamed = caption != m_caption;
     m_caption = caption;
     m_alignment = alignment;
+    if (renamed)
+        notifyAccessibleNameChanged(this);
     update();
 }
 
 bool TMyPanel::setBackground(const QPixmap &picture, bool stretch)
 {
     update();
-    if (!picture.isNull() && (picture.width() < 8 || picture.height() < 8))
+    if (!picture.isNull() && (picture.width() < 8 || picture.height() < 8)) {
+        if (m_dialogs != nullptr)
+            m_dialogs->errorBox(smallBitmapMessage(objectName()));
         return false;
+    }
     m_background = picture;
     m_stretch = stretch;
     return true;
+}
+
+void TMyPanel::click()
+{
+    if (m_clickable && isEnabled())
+        emit clicked();
 }
 
 void TMyPanel::drawBevel(QPainter &painter, const QRect &area, Bevel bevel) const
@@ -62,68 +82,63 @@ void TMyPanel::drawBevel(QPainter &painter, const QRect &area, Bevel bevel) cons
         return;
     const QColor topLeft = bevel == Bevel::Lowered ? m_dark : m_light;
     const QColor bottomRight = bevel == Bevel::Lowered ? m_light : m_dark;
-    if (m_round) {
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(topLeft);
-        painter.drawRoundedRect(area.adjusted(0, 0, -1, -1), 5, 5);
-        const int in = m_bevelWidth - 1;
-        painter.setPen(topLeft);
-        painter.setBrush(m_color);
-        painter.drawRoundedRect(area.adjusted(in, in, -in - 1, -in - 1), 5, 5);
+    if (!m_round) {
+        QRect ring = area;
+        frame3D(painter, ring, topLeft, bottomRight, m_bevelWidth);
         return;
     }
-    for (int i = 0; i < m_bevelWidth; ++i) {
-        const QRect ring = area.adjusted(i, i, -i - 1, -i - 1);
-        painter.setPen(topLeft);
-        painter.drawLine(ring.topLeft(), ring.topRight());
-        painter.drawLine(ring.topLeft(), ring.bottomLeft());
-        painter.setPen(bottomRight);
-        painter.drawLine(ring.bottomLeft(), ring.bottomRight());
-        painter.drawLine(ring.topRight(), ring.bottomRight());
-    }
+    // A rounded border BevelWidth pixels wide: a filled rounded rectangle in
+    // the bevel colour, then one in the panel colour, outlined in the bevel
+    // colour, BevelWidth - 1 pixels further in. Corners are 10 by 10 ellipses.
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(topLeft, 1));
+    painter.setBrush(topLeft);
+    painter.drawRoundedRect(QRectF(area.adjusted(0, 0, -1, -1)), 5, 5);
+    const int in = m_bevelWidth - 1;
+    painter.setBrush(m_color);
+    painter.drawRoundedRect(QRectF(area.adjusted(in, in, -in - 1, -in - 1)), 5, 5);
+    painter.restore();
 }
 
-void TMyPanel::paintEvent(QPaintEvent *)
+QImage TMyPanel::render() const
 {
-    QPainter painter(this);
-    painter.fillRect(rect(), m_color);
-
+    const qreal dpr = devicePixelRatioF();
+    QImage image(QSize(qCeil(width() * dpr), qCeil(height() * dpr)), QImage::Format_RGB32);
+    image.setDevicePixelRatio(dpr);
     int inset = 0;
-    const bool anyBevel = m_outer == Bevel::Lowered || m_outer == Bevel::Raised
-                          || m_inner == Bevel::Lowered || m_inner == Bevel::Raised;
-    if (m_outer != Bevel::None) {
-        drawBevel(painter, rect(), m_outer);
-        inset += m_bevelWidth;
-    }
-    if (m_inner != Bevel::None) {
-        const int at = inset + m_borderWidth;
-        drawBevel(painter, rect().adjusted(at, at, -at, -at), m_inner);
-        inset += m_bevelWidth;
-    }
-    inset += m_borderWidth;
-    const QRect inner = rect().adjusted(inset, inset, -inset, -inset);
-
-    if (!m_background.isNull() && m_stretch) {
-        painter.drawPixmap(inner, m_background);
-    } else if (m_glow && m_background.isNull()) {
-        fillSplitTopBottom(painter, inner, m_color, m_color2);
-    } else {
-        // The fill covers the area inside the bevels, or the whole panel
-        // when none is drawn.
-        const QBrush brush = m_background.isNull() ? QBrush(m_fill) : QBrush(m_background);
-        if (!anyBevel) {
-            painter.fillRect(rect(), brush);
-        } else if (m_round) {
-            QPainterPath path;
-            path.addRoundedRect(QRectF(inner).adjusted(0, 0, -1, -1), 4, 4);
-            painter.fillPath(path, brush);
-        } else {
-            painter.fillRect(inner, brush);
+    QRect inner;
+    {
+        QPainter painter(&image);
+        painter.fillRect(rect(), m_color);
+        if (m_outer != Bevel::None) {
+            drawBevel(painter, rect(), m_outer);
+            inset += m_bevelWidth;
         }
+        if (m_inner != Bevel::None) {
+            const int at = inset + m_borderWidth;
+            drawBevel(painter, rect().adjusted(at, at, -at, -at), m_inner);
+            inset += m_bevelWidth;
+        }
+        inset += m_borderWidth;
+        inner = rect().adjusted(inset, inset, -inset, -inset);
+        if (m_background.isNull() && m_glow)
+            fillSplitTopBottom(painter, inner, m_color, m_color2);
+        else if (!m_background.isNull() && m_stretch)
+            painter.drawPixmap(inner, m_background);
     }
 
+    // The flood fills start at a seed point 10 pixels inside the bevels and
+    // cover the connected area of the seed's colour.
+    const QPoint seed(qFloor((inset + 10) * dpr), qFloor((inset + 10) * dpr));
+    if (m_background.isNull() && !m_glow)
+        floodFill(image, seed, m_fill);
+    else if (!m_background.isNull() && !m_stretch)
+        floodFill(image, seed, m_background.toImage(), std::max(1, qRound(dpr)));
+
+    QPainter painter(&image);
     if (!m_caption.isEmpty()) {
+        painter.setFont(font());
         painter.setPen(palette().color(QPalette::WindowText));
         const QFontMetrics metrics(font());
         const int textWidth = metrics.horizontalAdvance(m_caption);
@@ -135,23 +150,47 @@ void TMyPanel::paintEvent(QPaintEvent *)
         const int y = height() / 2 - metrics.height() / 2;
         painter.drawText(x, y + metrics.ascent(), m_caption);
     }
-
-    painter.setPen(Qt::black);
     if (m_sides & Top)
-        painter.drawLine(0, 0, width(), 0);
+        painter.fillRect(QRect(0, 0, width(), 1), Qt::black);
     if (m_sides & Bottom)
-        painter.drawLine(0, height() - 1, width(), height() - 1);
+        painter.fillRect(QRect(0, height() - 1, width(), 1), Qt::black);
     if (m_sides & Left)
-        painter.drawLine(0, 0, 0, height());
+        painter.fillRect(QRect(0, 0, 1, height()), Qt::black);
     if (m_sides & Right)
-        painter.drawLine(width() - 1, 0, width() - 1, height());
+        painter.fillRect(QRect(width() - 1, 0, 1, height()), Qt::black);
+    return image;
+}
+
+void TMyPanel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.drawImage(QPoint(0, 0), render());
 }
 
 void TMyPanel::mousePressEvent(QMouseEvent *event)
 {
-    if (m_movesWindow && event->button() == Qt::LeftButton)
-        startWindowDrag(this, event->globalPosition().toPoint());
+    if (event->button() == Qt::LeftButton && m_movesWindow) {
+        startWindowDrag(this, event->globalPosition().toPoint(), m_snapDistance);
+        event->accept();
+        return;
+    }
+    if (event->button() == Qt::LeftButton && m_clickable) {
+        m_pressed = true;
+        event->accept();
+        return;
+    }
     QWidget::mousePressEvent(event);
+}
+
+void TMyPanel::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && m_pressed) {
+        m_pressed = false;
+        if (rect().contains(event->position().toPoint()))
+            click();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
 }
 
 void TMyPanel::enterEvent(QEnterEvent *)
@@ -162,51 +201,6 @@ void TMyPanel::enterEvent(QEnterEvent *)
 void TMyPanel::leaveEvent(QEvent *)
 {
     emit mouseLeft();
-}
-
-namespace {
-// Follows the mouse until the left button is released; used where the window
-// system cannot move the window itself.
-class DragFollower : public QObject
-{
-public:
-    DragFollower(QWidget *window, const QPoint &globalPress)
-        : QObject(window)
-        , m_window(window)
-        , m_offset(globalPress - window->pos())
-    {
-        window->grabMouse();
-        window->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::MouseMove) {
-            m_window->move(static_cast<QMouseEvent *>(event)->globalPosition().toPoint() - m_offset);
-            return true;
-        }
-        if (event->type() == QEvent::MouseButtonRelease) {
-            m_window->releaseMouse();
-            deleteLater();
-            return true;
-        }
-        return false;
-    }
-
-private:
-    QWidget *m_window;
-    QPoint m_offset;
-};
-} // namespace
-
-void startWindowDrag(QWidget *widget, const QPoint &globalPress)
-{
-    QWidget *window = widget->window();
-    QWindow *handle = window->windowHandle();
-    if (handle != nullptr && handle->startSystemMove())
-        return;
-    new DragFollower(window, globalPress);
 }
 
 } // namespace z7

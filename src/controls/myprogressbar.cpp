@@ -1,8 +1,12 @@
 #include "controls/myprogressbar.h"
 
+#include "controls/accessiblecontrols.h"
+#include "controls/mypanel.h"
+#include "core/dialogs.h"
 #include "core/drawing.h"
 
 #include <QPainter>
+#include <QtMath>
 
 #include <cmath>
 
@@ -13,6 +17,7 @@ TMyProgressBar::TMyProgressBar(QWidget *parent)
     , m_back(palette().color(QPalette::Button))
     , m_bar(m_back)
 {
+    installControlsAccessibility();
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -30,7 +35,11 @@ void TMyProgressBar::setMaximum(int value)
 
 void TMyProgressBar::setPosition(int value)
 {
-    m_pos = std::min(value, m_max);
+    const int pos = std::min(value, m_max);
+    if (pos == m_pos)
+        return;
+    m_pos = pos;
+    notifyAccessibleValueChanged(this, m_pos);
     update();
 }
 
@@ -60,6 +69,21 @@ void TMyProgressBar::setEdgeColors(const QColor &light, const QColor &dark)
     update();
 }
 
+bool TMyProgressBar::setPattern(QImage &pattern, const QPixmap &picture)
+{
+    update();
+    if (!picture.isNull() && (picture.width() < 8 || picture.height() < 8)) {
+        if (m_dialogs != nullptr)
+            m_dialogs->errorBox(smallBitmapMessage(objectName()));
+        return false;
+    }
+    pattern = picture.toImage();
+    return true;
+}
+
+bool TMyProgressBar::setBitmapBack(const QPixmap &pattern) { return setPattern(m_patternBack, pattern); }
+bool TMyProgressBar::setBitmapBar(const QPixmap &pattern) { return setPattern(m_patternBar, pattern); }
+
 namespace {
 bool horizontal(TMyProgressBar::Direction d)
 {
@@ -74,14 +98,15 @@ int TMyProgressBar::barLength() const
         return 0;
     const int inner = (horizontal(m_direction) ? width() : height()) - 2 * m_border;
     const double f = double(inner) / range * m_pos;
-    return f > 0 ? static_cast<int>(std::lrint(f)) : 0;
+    // Halves round to the even neighbour: 216.5 gives 216.
+    return f > 0 ? static_cast<int>(std::nearbyint(f)) : 0;
 }
 
 QString TMyProgressBar::percentText() const
 {
     const int range = m_max - m_min;
     const double p = range == 0 ? 0.0 : 100.0 / range * m_pos;
-    return QString::number(std::lrint(p)) + u'%';
+    return QString::number(qRound64(p)) + u'%';
 }
 
 QRect TMyProgressBar::barRect(int length) const
@@ -102,58 +127,71 @@ QRect TMyProgressBar::barRect(int length) const
     return QRect(QPoint(b, b), QPoint(w - b - 1, length + b - 1));
 }
 
-namespace {
-void drawFrame(QPainter &painter, const QRect &r, const QColor &topLeft, const QColor &bottomRight)
+QImage TMyProgressBar::render() const
 {
-    if (topLeft.isValid()) {
-        painter.setPen(topLeft);
-        painter.drawLine(r.topLeft(), r.topRight());
-        painter.drawLine(r.topLeft(), r.bottomLeft());
+    const qreal dpr = devicePixelRatioF();
+    const int scale = std::max(1, qRound(dpr));
+    QImage image(QSize(qCeil(width() * dpr), qCeil(height() * dpr)), QImage::Format_RGB32);
+    image.setDevicePixelRatio(dpr);
+    {
+        QPainter painter(&image);
+        if (m_glow)
+            fillSplitLeftRight(painter, rect(), m_back, m_back2);
+        else
+            painter.fillRect(rect(), m_back);
     }
-    if (bottomRight.isValid()) {
-        painter.setPen(bottomRight);
-        painter.drawLine(r.bottomLeft(), r.bottomRight());
-        painter.drawLine(r.topRight(), r.bottomRight());
+    if (!m_patternBack.isNull())
+        floodFill(image, QPoint(qFloor(11 * dpr), qFloor(11 * dpr)), m_patternBack, scale);
+    {
+        QPainter painter(&image);
+        QRect frame = rect();
+        frame3D(painter, frame, m_dark, m_light, 1);
     }
-}
-} // namespace
-
-void TMyProgressBar::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    if (m_glow)
-        fillSplitLeftRight(painter, rect(), m_back, m_back2);
-    else
-        painter.fillRect(rect(), m_back);
-    drawFrame(painter, rect(), m_dark, m_light);
 
     const int length = barLength();
     if (length <= 0)
-        return;
+        return image;
     const QRect bar = barRect(length);
-    if (!m_glow)
-        painter.fillRect(bar, m_bar);
-    else if (horizontal(m_direction))
-        fillSplitTopBottom(painter, bar, m_bar, m_bar2);
-    else
-        fillSplitLeftRight(painter, bar, m_bar, m_bar2);
-    drawFrame(painter, bar, m_light, m_dark);
+    {
+        QPainter painter(&image);
+        if (!m_glow)
+            painter.fillRect(bar, m_bar);
+        else if (horizontal(m_direction))
+            fillSplitTopBottom(painter, bar, m_bar, m_bar2);
+        else
+            fillSplitLeftRight(painter, bar, m_bar, m_bar2);
+    }
+    if (!m_patternBar.isNull() && length >= 3)
+        floodFill(image, QPoint(qFloor((bar.left() + 1) * dpr), qFloor((bar.top() + 1) * dpr)), m_patternBar, scale);
+
+    QPainter painter(&image);
+    QRect edge = bar;
+    frame3D(painter, edge, m_light, m_dark, 1);
 
     if (!m_showPercent || !horizontal(m_direction))
-        return;
+        return image;
     const QString text = percentText();
     const QFontMetrics metrics(font());
     const int textWidth = metrics.horizontalAdvance(text);
     const int textHeight = metrics.height();
-    const int margin = (height() / 2 - textHeight / 2) / 2;
-    if (margin + textWidth >= length || margin + textHeight >= height() - 2 * m_border)
-        return;
-    const int top = height() / 2 - textHeight / 2;
-    const int left = m_direction == Direction::LeftRight
-                         ? length / 2 - textWidth / 2 + m_border
-                         : width() - m_border - (textWidth / 2 + length / 2);
+    const int h = height();
+    const int margin = (h / 2 - textHeight / 2) / 2;
+    // Only where it fits inside the bar.
+    if (margin + textWidth >= length || margin + textHeight >= h - 2 * m_border)
+        return image;
+    const int top = h / 2 - textHeight / 2;
+    const int left = m_direction == Direction::LeftRight ? length / 2 - textWidth / 2 + m_border
+                                                         : width() - m_border - (textWidth / 2 + length / 2);
+    painter.setFont(font());
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(left, top + metrics.ascent(), text);
+    return image;
+}
+
+void TMyProgressBar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.drawImage(QPoint(0, 0), render());
 }
 
 } // namespace z7

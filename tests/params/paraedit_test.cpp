@@ -292,8 +292,7 @@ TEST_F(EditorTest, ButtonsCanBeFoundAndPressedThroughAccessibility)
 {
     QAccessibleInterface *ok = QAccessible::queryAccessibleInterface(button("mbtnOk"));
     ASSERT_NE(ok, nullptr);
-    if (ok->role() != QAccessible::Button)
-        GTEST_SKIP() << "the owner-drawn controls report no accessibility yet";
+    ASSERT_EQ(ok->role(), QAccessible::Button);
     for (TMyButton *b : editor.findChildren<TMyButton *>()) {
         QAccessibleInterface *face = QAccessible::queryAccessibleInterface(b);
         EXPECT_EQ(face->text(QAccessible::Name), b->caption()) << b->objectName().toStdString();
@@ -302,8 +301,11 @@ TEST_F(EditorTest, ButtonsCanBeFoundAndPressedThroughAccessibility)
     open(QStringLiteral("ADECoder All"), QStringLiteral("0"));
     QAccessibleInterface *on = QAccessible::queryAccessibleInterface(button("mbtnOn"));
     ASSERT_NE(on->actionInterface(), nullptr);
+    // Like a QPushButton, a button pressed through accessibility clicks once the call has returned.
     on->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCoreApplication::processEvents();
     ok->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCoreApplication::processEvents();
     EXPECT_EQ(valueOf(QStringLiteral("ADECoder All")), QStringLiteral("1"));
     EXPECT_FALSE(editor.isVisible());
 }
