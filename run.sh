@@ -2,8 +2,10 @@
 # Installs what is missing, builds a release build and starts Z7config talking
 # to a simulated KR-330 on this machine (its own program folder in a temporary
 # place, so your settings.ini is never touched).
-#   ./run.sh --own     start Z7config on your own settings instead
-#   ./run.sh --model I simulate another model (I KR-320, K KR-310, F KVT-M6, ...)
+#   ./run.sh --own       start Z7config on your own settings instead
+#   ./run.sh --model I   simulate another model (I KR-320, K KR-310, F KVT-M6, ...)
+#   ./run.sh --real-line the modem as on a real line: 115200 baud, 30 ms latency
+#                        and status lines while idle (type "ST 1" to see them again)
 set -euo pipefail
 Z7_ROOT=$(cd "$(dirname "$0")" && pwd)
 source "$Z7_ROOT/scripts/deps.sh"
@@ -25,10 +27,14 @@ if [ "${1:-}" = "--own" ]; then
 fi
 
 MODEL=H
-if [ "${1:-}" = "--model" ] && [ -n "${2:-}" ]; then
-  MODEL=$2
-  shift 2
-fi
+LINE=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --model) [ -n "${2:-}" ] || break; MODEL=$2; shift 2 ;;
+    --real-line) LINE=(--telnet-baud 115200 --latency 30 --chatter 2000); shift ;;
+    *) break ;;
+  esac
+done
 
 DEMO=$(mktemp -d -t z7demo.XXXXXX)
 SIM_PID=
@@ -38,7 +44,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$BUILD/tools/modemsim/z7modemsim" --model "$MODEL" --port 0 --pty --udp-port 0 --http-port 0 >"$DEMO/sim.out" 2>&1 &
+"$BUILD/tools/modemsim/z7modemsim" --model "$MODEL" --port 0 --pty --udp-port 0 --http-port 0 "${LINE[@]}" >"$DEMO/sim.out" 2>&1 &
 SIM_PID=$!
 for _ in $(seq 50); do
   grep -q '^telnet ' "$DEMO/sim.out" && grep -q '^udp ' "$DEMO/sim.out" && break
@@ -51,7 +57,7 @@ if [ -z "$PORT" ] || [ -z "$UDP_PORT" ]; then
   echo "The simulated modem did not start." >&2
   exit 1
 fi
-echo "Simulated modem (model $MODEL):"
+echo "Simulated modem (model $MODEL${LINE[*]:+, on a real line: ${LINE[*]}}):"
 sed 's/^/  /' "$DEMO/sim.out"
 
 mkdir -p "$DEMO/app"

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QTcpSocket>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -19,7 +20,11 @@ class RawTelnet
 public:
     explicit RawTelnet(quint16 port)
     {
-        QObject::connect(&socket, &QTcpSocket::readyRead, [this] { parse(socket.readAll()); });
+        QObject::connect(&socket, &QTcpSocket::readyRead, [this] {
+            const qsizetype before = data.size();
+            parse(socket.readAll());
+            arrivals += data.size() > before ? 1 : 0;
+        });
         socket.connectToHost(QHostAddress::LocalHost, port);
         socket.waitForConnected(3000);
     }
@@ -49,6 +54,7 @@ public:
     }
 
     QByteArray data;
+    int arrivals = 0;   // reads that brought data
     QTcpSocket socket;
 
 private:
@@ -103,22 +109,34 @@ class RawSerial
 {
 public:
     explicit RawSerial(const QString &path)
-        : m_fd(::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK))
+        : m_path(path.toLocal8Bit())
+        , m_fd(::open(m_path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK))
     {
     }
-    ~RawSerial()
+    ~RawSerial() { close(); }
+    void close()
     {
         if (m_fd >= 0)
             ::close(m_fd);
+        m_fd = -1;
+    }
+    // The program closes the port and opens it again.
+    bool reopen()
+    {
+        close();
+        m_fd = ::open(m_path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        return m_fd >= 0;
     }
     RawSerial(const RawSerial &) = delete;
     RawSerial &operator=(const RawSerial &) = delete;
 
     bool isOpen() const { return m_fd >= 0; }
-    void send(const QByteArray &bytes) const
+    void send(const QByteArray &bytes) const { write(bytes); }
+    // As much as the terminal takes now; the count written.
+    qsizetype write(const QByteArray &bytes) const
     {
         const ssize_t n = ::write(m_fd, bytes.constData(), static_cast<size_t>(bytes.size()));
-        (void)n;
+        return n > 0 ? n : 0;
     }
     // Serves events (the simulator runs in this thread) until `text` arrived.
     QByteArray waitFor(const QByteArray &text, int timeoutMs = 3000)
@@ -129,6 +147,26 @@ public:
         }, timeoutMs);
         return data;
     }
+    QByteArray waitForSize(qsizetype size, int timeoutMs = 3000)
+    {
+        test::waitFor([&] {
+            readAvailable();
+            return data.size() >= size || m_gone;
+        }, timeoutMs);
+        return data;
+    }
+    QByteArray take()
+    {
+        readAvailable();
+        return std::exchange(data, QByteArray());
+    }
+    // Reads what is there; the count read.
+    qsizetype readNow()
+    {
+        const qsizetype before = data.size();
+        readAvailable();
+        return data.size() - before;
+    }
     bool gone()
     {
         readAvailable();
@@ -136,17 +174,21 @@ public:
     }
 
     QByteArray data;
+    int arrivals = 0;   // reads that brought data
 
 private:
     void readAvailable()
     {
         char buffer[4096];
+        bool arrived = false;
         for (;;) {
             const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
             if (n > 0) {
                 data.append(buffer, n);
+                arrived = true;
                 continue;
             }
+            arrivals += arrived ? 1 : 0;
             if (n < 0 && errno == EIO)
                 m_gone = true;
             pollfd fd{m_fd, POLLIN, 0};
@@ -155,6 +197,7 @@ private:
             return;
         }
     }
+    QByteArray m_path;
     int m_fd;
     bool m_gone = false;
 };

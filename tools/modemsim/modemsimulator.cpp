@@ -34,11 +34,19 @@ bool ModemSimulator::startPty()
     m_pty = std::make_unique<PtyLink>();
     if (!m_pty->isOpen())
         return false;
+    m_pty->setBaud(m_serialBaud);
     m_ptySession = std::make_unique<SimSession>(m_modem);
     connect(m_pty.get(), &PtyLink::received, m_ptySession.get(), &SimSession::receive);
     connect(m_ptySession.get(), &SimSession::output, m_pty.get(), &PtyLink::send);
     connect(m_ptySession.get(), &SimSession::dropRequested, m_pty.get(), &PtyLink::unplug, Qt::QueuedConnection);
     return true;
+}
+
+void ModemSimulator::setSerialBaud(int baud)
+{
+    m_serialBaud = baud;
+    if (m_pty)
+        m_pty->setBaud(baud);
 }
 
 QString ModemSimulator::ptyPath() const

@@ -2,7 +2,9 @@
 
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <fcntl.h>
 #include <pty.h>
 #include <termios.h>
@@ -12,10 +14,12 @@ namespace z7::sim {
 
 namespace {
 constexpr qsizetype maxPending = 1 << 20;   // nobody reads: drop rather than grow
-}
+constexpr int sliceMs = 4;                  // a paced reader wakes up about this often
+} // namespace
 
 PtyLink::PtyLink(QObject *parent)
     : QObject(parent)
+    , m_out([this](const QByteArray &bytes) { writeMaster(bytes); })
 {
     char name[256] = {};
     termios raw{};
@@ -33,6 +37,13 @@ PtyLink::PtyLink(QObject *parent)
     m_writeNotifier = std::make_unique<QSocketNotifier>(m_master, QSocketNotifier::Write);
     m_writeNotifier->setEnabled(false);
     connect(m_writeNotifier.get(), &QSocketNotifier::activated, this, &PtyLink::flush);
+    m_inTimer.setSingleShot(true);
+    m_inTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_inTimer, &QTimer::timeout, this, [this] {
+        if (m_readNotifier)
+            m_readNotifier->setEnabled(true);
+        readMaster();
+    });
 }
 
 PtyLink::~PtyLink()
@@ -40,8 +51,18 @@ PtyLink::~PtyLink()
     unplug();
 }
 
+void PtyLink::setBaud(int baud)
+{
+    m_out.setBaud(baud);
+    m_in.setBaud(baud);
+    m_inStreaming = false;
+}
+
 void PtyLink::unplug()
 {
+    m_inTimer.stop();
+    m_out.clear();
+    m_pending.clear();
     m_readNotifier.reset();
     m_writeNotifier.reset();
     for (int *fd : {&m_master, &m_slave}) {
@@ -53,19 +74,46 @@ void PtyLink::unplug()
 
 void PtyLink::readMaster()
 {
+    if (m_master < 0)
+        return;
+    qint64 allowance = std::numeric_limits<qint64>::max();
+    if (m_in.isPaced()) {
+        if (!m_inStreaming)
+            m_in.begin();
+        allowance = m_in.allowance();
+    }
     char buffer[4096];
     QByteArray data;
-    for (;;) {
-        const ssize_t n = ::read(m_master, buffer, sizeof buffer);
-        if (n <= 0)
+    bool drained = false;
+    while (allowance > 0) {
+        const ssize_t n = ::read(m_master, buffer, static_cast<size_t>(std::min<qint64>(allowance, sizeof buffer)));
+        if (n <= 0) {
+            drained = true;
             break;
+        }
         data.append(buffer, n);
+        allowance -= n;
+    }
+    if (m_in.isPaced()) {
+        m_in.take(data.size());
+        // More may wait in the terminal: read it when the line has carried it.
+        m_inStreaming = !drained;
+        if (m_readNotifier)
+            m_readNotifier->setEnabled(drained);
+        if (!drained)
+            m_inTimer.start(m_in.msUntil(m_in.bytesIn(sliceMs)));
     }
     if (!data.isEmpty())
         emit received(data);
 }
 
 void PtyLink::send(const QByteArray &bytes)
+{
+    if (m_master >= 0)
+        m_out.push(bytes);
+}
+
+void PtyLink::writeMaster(const QByteArray &bytes)
 {
     if (m_master < 0)
         return;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "modemsim/linepacer.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -11,7 +14,9 @@ class QSocketNotifier;
 namespace z7::sim {
 
 // The modem's serial side: a pseudo-terminal whose slave device the program
-// opens like a USB serial port.
+// opens like a USB serial port. Paced, it carries bytes both ways no faster
+// than a UART of the given baud rate (8N1): what the program writes waits in
+// the terminal's buffer until the line has had the time to carry it.
 class PtyLink : public QObject
 {
     Q_OBJECT
@@ -22,6 +27,8 @@ public:
     bool isOpen() const { return m_master >= 0; }
     QString devicePath() const { return m_path; }
     void send(const QByteArray &bytes);
+    void setBaud(int baud);   // 0: as fast as the pseudo-terminal goes
+    int baud() const { return m_out.baud(); }
     // The device disappears, as an unplugged adapter does.
     void unplug();
 
@@ -30,12 +37,17 @@ signals:
 
 private:
     void readMaster();
+    void writeMaster(const QByteArray &bytes);
     void flush();
 
     int m_master = -1;
     int m_slave = -1;   // held open so the master never sees a hang-up
     QString m_path;
-    QByteArray m_pending;
+    QByteArray m_pending;   // paced out but not yet taken by the terminal
+    PacedQueue m_out;
+    LinePacer m_in;
+    QTimer m_inTimer;       // wakes the reader when the line has carried more
+    bool m_inStreaming = false;
     std::unique_ptr<QSocketNotifier> m_readNotifier;
     std::unique_ptr<QSocketNotifier> m_writeNotifier;
 };

@@ -45,7 +45,20 @@ struct SimFaults
     int dropAtTransferStep = -1;       // drop at this step of a firmware or log transfer
     int nakAtSector = -1;              // answer NAK to this sector (1 = the first)
     bool doubleAck = false;            // answer two ACKs to each sector
-    int answerDelayMs = 0;             // hold every answer back this long
+    int answerDelayMs = 0;             // hold every answer back this long (added to SimLine's latency)
+};
+
+// How the modem and the line to it behave in time. All zero (the default) is
+// a modem that answers at once, whole, and speaks only when asked.
+struct SimLine
+{
+    int latencyMs = 0;          // from a command's last byte (or a transfer byte) to its answer
+    int jitterMs = 0;           // plus a random 0..jitter ms, drawn per answer
+    int chunkBytes = 0;         // answers leave in pieces of this many bytes (a USB adapter's packets)
+    int chunkPauseMs = 0;       // with this pause between the pieces
+    int chatterIntervalMs = 0;  // idle status and monitor lines this often until "ST 0" or "T 0"
+    int transferTimeoutMs = 5000;  // the loader and the log transfer give up after this much silence
+    quint32 seed = 1;           // of the jitter
 };
 
 } // namespace z7::sim

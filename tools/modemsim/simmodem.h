@@ -1,18 +1,16 @@
 #pragma once
 
 #include "modemsim/simconfig.h"
-#include "params/description.h"
+#include "modemsim/simtable.h"
 
 #include <QMap>
 #include <QObject>
 
 namespace z7::sim {
 
-class SimSession;
-
 // The simulated modem's own state: identity, settings (current and stored),
 // the flash contents, the log and the AES key. Every link talks to it
-// through a SimSession of its own.
+// through a SimSession of its own (simsession.h).
 class SimModem : public QObject
 {
     Q_OBJECT
@@ -23,6 +21,11 @@ public:
     SimFlash flash;
     SimFaults faults;
     QByteArray log;    // the modem's log, sent in 256-byte blocks
+
+    // Latency, chunking, chatter and the transfer time-out; sessions follow
+    // a change at once.
+    const SimLine &line() const { return m_line; }
+    void setLine(const SimLine &line);
 
     quint8 modelType() const;
     // Settings of the model: current value of each command it knows.
@@ -41,62 +44,25 @@ public:
     void setFlashedImage(const QByteArray &image) { m_flashed = image; }
     int sectorSize() const;
 
-    const DescriptionIndex &descriptions() const { return m_index; }
-    // The longest known command that the line starts with (whole words).
+    const SimParameterTable &parameters() const { return m_table; }
+    // The longest known command that the line starts with (whole words,
+    // any letter case), as the table spells it; empty when none.
     QByteArray matchCommand(const QByteArray &line) const;
 
+signals:
+    void lineChanged();
+
 private:
-    DescriptionIndex m_index;
-    QList<QByteArray> m_table;
+    bool knows(const SimParameter &parameter) const;
+
+    const SimParameterTable &m_table;
+    SimLine m_line;
     QMap<QByteArray, QByteArray> m_values;
     QMap<QByteArray, QByteArray> m_stored;
     QByteArray m_aesKey;
     QByteArray m_flashed;
 };
 
-// One link's view of the modem: the command interpreter and the byte-level
-// firmware and log exchanges.
-class SimSession : public QObject
-{
-    Q_OBJECT
-public:
-    explicit SimSession(SimModem &modem, QObject *parent = nullptr);
-
-    void receive(const QByteArray &bytes);
-    bool inCommandMode() const { return m_mode == Mode::Command; }
-    int commandCount() const { return m_commands; }
-
-signals:
-    void output(const QByteArray &bytes);
-    void dropRequested();
-
-private:
-    enum class Mode { Command, FirmwareStart, FirmwareCount, FirmwareSectors, LogStart, LogBlocks };
-
-    void commandByte(char byte);
-    void runLine(const QByteArray &line);
-    QByteArray answerFor(const QByteArray &text);
-    QByteArray queryAnswer(const QByteArray &command) const;
-    QByteArray setCommand(const QByteArray &command, QByteArray value);
-    QByteArray firmwareBytes(const QByteArray &bytes);
-    QByteArray leaveLoader();
-    void logByte(char byte);
-    bool dropAtStep();
-    void send(const QByteArray &bytes);
-    void backToCommands();
-
-    SimModem &m_modem;
-    Mode m_mode = Mode::Command;
-    QByteArray m_line;
-    int m_commands = 0;
-    int m_step = 0;
-    QByteArray m_pending;
-    int m_sectorsTotal = 0;
-    int m_sectorsDone = 0;
-    QByteArray m_image;
-    int m_blocksSent = 0;
-    int m_blocksTotal = 0;
-    qint64 m_releaseAt = 0;
-};
-
 } // namespace z7::sim
+
+#include "modemsim/simsession.h"

@@ -19,6 +19,8 @@ const telnet_telopt_t serverOptions[] = {
 TelnetServer::TelnetServer(QObject *parent)
     : QObject(parent)
     , m_server(new QTcpServer(this))
+    , m_out([this](const QByteArray &bytes) { writeWire(bytes); })
+    , m_in([this](const QByteArray &bytes) { readWire(bytes); })
 {
     connect(m_server, &QTcpServer::newConnection, this, &TelnetServer::acceptClient);
 }
@@ -55,9 +57,7 @@ void TelnetServer::acceptClient()
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
             if (socket != m_client)
                 return;
-            const QByteArray bytes = socket->readAll();
-            m_raw += bytes;
-            telnet_recv(m_telnet, bytes.constData(), static_cast<size_t>(bytes.size()));
+            m_in.push(socket->readAll());
         });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             socket->deleteLater();
@@ -70,8 +70,30 @@ void TelnetServer::acceptClient()
     }
 }
 
+void TelnetServer::setBaud(int baud)
+{
+    m_out.setBaud(baud);
+    m_in.setBaud(baud);
+}
+
+void TelnetServer::readWire(const QByteArray &bytes)
+{
+    if (m_telnet == nullptr)
+        return;
+    m_raw += bytes;
+    telnet_recv(m_telnet, bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+void TelnetServer::writeWire(const QByteArray &bytes)
+{
+    if (m_client)
+        m_client->write(bytes);
+}
+
 void TelnetServer::dropClient()
 {
+    m_out.clear();
+    m_in.clear();
     if (m_telnet != nullptr) {
         telnet_free(m_telnet);
         m_telnet = nullptr;
@@ -109,8 +131,7 @@ void TelnetServer::handleEvent(telnet_event_t *event)
         emit dataReceived(QByteArray(event->data.buffer, static_cast<qsizetype>(event->data.size)));
         break;
     case TELNET_EV_SEND:
-        if (m_client)
-            m_client->write(event->data.buffer, static_cast<qint64>(event->data.size));
+        m_out.push(QByteArray(event->data.buffer, static_cast<qsizetype>(event->data.size)));
         break;
     case TELNET_EV_WILL:
         if (event->neg.telopt == TELNET_TELOPT_TTYPE)

@@ -1,0 +1,70 @@
+// Identification and the command list on a line like a real one: latency,
+// answers in pieces, status lines while idle, 115200 baud, on both links.
+#include "modemcmd/commandlist.h"
+#include "modemcmd/identification.h"
+#include "modemcmd/identmask.h"
+#include "params/description.h"
+#include "support/realline.h"
+#include "support/simlink.h"
+
+#include <gtest/gtest.h>
+
+namespace z7 {
+namespace {
+
+class RealLineCommandTest : public ::testing::TestWithParam<test::RealLineCase>
+{
+protected:
+    void SetUp() override { test::putOnRealLine(sim.simulator, GetParam().realLine.line); }
+
+    test::SimLink sim{GetParam().link};
+    ModemIdentifier identifier{sim.link, sim.log, defaultIdentificationMask};
+};
+
+TEST_P(RealLineCommandTest, IdentificationFillsTheModemRecord)
+{
+    sim::SimIdentity &id = sim.simulator.modem().identity;
+    id.idWord = 0x0000BEEF;
+    ASSERT_TRUE(identifier.modemDetected());
+    const TModemData &data = sim.link.ModemData;
+    EXPECT_EQ(data.astrKvtTyp, QByteArray("KR-330"));
+    EXPECT_EQ(data.astrKvtFirmVer, id.firmware);
+    EXPECT_EQ(data.astrKvtBiosVer, id.bios);
+    EXPECT_EQ(data.astrKvtFirmAttr, id.attribute);
+    EXPECT_EQ(data.astrKvtSerNr, id.serialNumber);
+    EXPECT_EQ(data.astrBtKey, id.passKey);
+    EXPECT_EQ(data.carId, 0x0000BEEFU);
+}
+
+// Every answer the engine hands over is its own command's answer, whole.
+TEST_P(RealLineCommandTest, EveryAnswerBelongsToItsCommand)
+{
+    ASSERT_TRUE(identifier.modemDetected());   // which also switches the status lines off
+    CommandListEngine engine{sim.link, sim.log, sim.dialogs};
+    // Every third setting of the KR-330, the two-line answers among them.
+    QStringList commands;
+    const QList<QByteArray> all = commandsForModem(builtInDescriptionTable(), 8);
+    for (qsizetype i = 0; i < all.size(); i += 3)
+        commands.append(QString::fromLatin1(all[i]));
+    commands << QStringLiteral("PACket APRS COmment") << QStringLiteral("PACket APRS STatus") << QStringLiteral("BT PASSKEY");
+    QList<std::pair<QByteArray, QByteArray>> answers;
+    bool ended = false;
+    engine.start(
+        commands, [&] { answers.append({engine.lastCommand(), sim.link.modemAns()}); }, [&] { ended = true; });
+    ASSERT_TRUE(test::waitFor([&] { return ended; }, 60000));
+    EXPECT_FALSE(engine.aborted());
+    ASSERT_EQ(answers.size(), commands.size());
+    for (const auto &[command, answer] : answers) {
+        const QByteArray name = command == "BT PASSKEY" ? QByteArray("Bluetooth passkey") : command;
+        EXPECT_TRUE(answer.startsWith(name + ": ")) << command.constData() << " got " << answer.constData();
+        EXPECT_TRUE(answer.endsWith(CommandListEngine::promptPattern)) << command.constData();
+        EXPECT_EQ(answer.count("cmd: "), 2) << command.constData();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, RealLineCommandTest,
+                         ::testing::ValuesIn(test::realLineCases()),
+                         test::realLineCaseName);
+
+} // namespace
+} // namespace z7
