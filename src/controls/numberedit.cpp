@@ -3,16 +3,40 @@
 #include "core/dialogs.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QRegularExpressionValidator>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace z7 {
+
+namespace {
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// A key that the line edit would insert as text: a printable character
+// without Ctrl, Alt or Meta. Editing keys carry no text or a control
+// character (Delete carries U+007F on X11 and Wayland) and keep their meaning.
+bool insertsText(const QKeyEvent &event)
+{
+    const QString text = event.text();
+    return !text.isEmpty() && text.front().isPrint()
+           && (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0;
+}
+} // namespace
 
 TNumberEdit::TNumberEdit(QWidget *parent)
     : QLineEdit(QStringLiteral("0"), parent)
 {
     setMaxLength(1);
     resize(60, height());
+    // Pasted, dropped and composed text passes the same rule as typed keys.
+    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
+    setInputMethodHints(Qt::ImhDigitsOnly);
 }
 
 void TNumberEdit::setIntMin(int value)
@@ -73,20 +97,35 @@ void TNumberEdit::setValue(int value)
 
 void TNumberEdit::keyPressEvent(QKeyEvent *event)
 {
-    setMaxLength(static_cast<int>(QString::number(m_max).size()));
+    // Setting the length sets the text again, which puts the cursor at the
+    // end: only when it changes.
+    const int length = static_cast<int>(QString::number(m_max).size());
+    if (maxLength() != length)
+        setMaxLength(length);
     const QString typed = event->text();
-    const bool shortcut = event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Copy)
-                          || event->matches(QKeySequence::Cut) || event->matches(QKeySequence::SelectAll)
-                          || event->matches(QKeySequence::Undo);
-    if (!typed.isEmpty() && !shortcut) {
-        const QChar ch = typed.front();
-        const bool passes = ch == u'\b' || ch == u'\r' || ch.isDigit();
-        if (!passes || (ch == u'\b' && text().isEmpty()))
-            QApplication::beep();
-        if (!passes)
-            return;
+    if (insertsText(*event) && !std::all_of(typed.cbegin(), typed.cend(), isDigit)) {
+        QApplication::beep();
+        event->accept();
+        return;
     }
+    if (event->key() == Qt::Key_Backspace && text().isEmpty())
+        QApplication::beep();
     QLineEdit::keyPressEvent(event);
+}
+
+void TNumberEdit::inputMethodEvent(QInputMethodEvent *event)
+{
+    const QString commit = event->commitString();
+    QString digits;
+    std::copy_if(commit.cbegin(), commit.cend(), std::back_inserter(digits), isDigit);
+    if (digits == commit) {
+        QLineEdit::inputMethodEvent(event);
+        return;
+    }
+    QApplication::beep();
+    QInputMethodEvent filtered(event->preeditString(), event->attributes());
+    filtered.setCommitString(digits, event->replacementStart(), event->replacementLength());
+    QLineEdit::inputMethodEvent(&filtered);
 }
 
 bool TNumberEdit::checkRange()
@@ -111,7 +150,12 @@ bool TNumberEdit::checkRange()
 
 void TNumberEdit::focusOutEvent(QFocusEvent *event)
 {
-    if (checkRange()) {
+    // Switching to another window, opening the context menu or the menu bar
+    // only lends the focus for a while: the value is not taken yet.
+    const Qt::FocusReason reason = event->reason();
+    const bool lent = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason
+                      || reason == Qt::MenuBarFocusReason;
+    if (lent || checkRange()) {
         QLineEdit::focusOutEvent(event);
         return;
     }

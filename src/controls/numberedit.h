@@ -6,9 +6,11 @@ namespace z7 {
 
 class Dialogs;
 
-// A one-line edit for a whole number within a range: only digits can be
-// typed, the text is never longer than the largest value, and the range is
-// checked when the focus leaves the field.
+// A one-line edit for a whole number within a range: only the digits 0-9
+// can be typed, pasted or composed, the text is never longer than the
+// largest value, and the range is checked when the value is taken: when the
+// focus moves to another control of the window (not when the window is
+// deactivated or a pop-up menu opens).
 class TNumberEdit : public QLineEdit
 {
     Q_OBJECT
@@ -36,6 +38,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
 private:

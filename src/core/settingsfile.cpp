@@ -62,6 +62,8 @@ AppSettings loadSettings(const QString &fileName)
     settings.comPort = integer(sections, "MDM", "ComPort");
     settings.lanHost = text(sections, "MDM", "LanHost");
     settings.lanPort = integer(sections, "MDM", "LanPort");
+    if (settings.lanPort && (*settings.lanPort < 1 || *settings.lanPort > 65535))
+        settings.lanPort.reset();   // the port field's default stands in
     settings.comDevice = text(sections, "MDM", "ComDevice");
     settings.netDetectTo = text(sections, "MDM", "NetDetectTo");
     if (const std::optional<QString> mask = text(sections, "MDM", "IdMask")) {

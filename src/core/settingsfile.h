@@ -7,7 +7,8 @@
 namespace z7 {
 
 // The values kept in settings.ini between runs. A key that is missing (or
-// whose value is not an integer where one is expected) stays empty.
+// whose value is not an integer where one is expected, or a LanPort that is
+// no TCP port) stays empty.
 struct AppSettings
 {
     std::optional<int> mainLeft;        // [PRG] MainLeft
@@ -15,7 +16,7 @@ struct AppSettings
     std::optional<int> comLan;          // [MDM] ComLan: 0 serial, 1 network
     std::optional<int> comPort;         // [MDM] ComPort: n of COMn, -1 for none
     std::optional<QString> lanHost;     // [MDM] LanHost
-    std::optional<int> lanPort;         // [MDM] LanPort
+    std::optional<int> lanPort;         // [MDM] LanPort: a TCP port, 1..65535
     std::optional<QString> comDevice;   // [MDM] ComDevice: the serial device path
     std::optional<quint32> idMask;      // [MDM] IdMask: identification mask, hexadecimal
     std::optional<quint64> setSeed;     // [MDM] SetSeed: key of the parameter set files, hexadecimal

@@ -42,8 +42,8 @@ LinkPanel::LinkPanel(ModemLink &link, BusyLock &busyLock, Dialogs &dialogs, QWid
     m_cbxComLan->addItems({QStringLiteral("USB/BT"), QStringLiteral("LAN")});
     m_cbxCom->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_nedtLanPort->setDialogs(&dialogs);
-    m_nedtLanPort->setIntMin(1);
-    m_nedtLanPort->setIntMax(65535);
+    m_nedtLanPort->setIntMin(ModemLink::lanPortMin);
+    m_nedtLanPort->setIntMax(ModemLink::lanPortMax);
     m_nedtLanPort->setIntDef(3000);
     m_nedtLanPort->setValue(3000);
     m_mbtnNetDetect->setToolTip(QStringLiteral("Modem Net Detect..."));
@@ -54,6 +54,8 @@ LinkPanel::LinkPanel(ModemLink &link, BusyLock &busyLock, Dialogs &dialogs, QWid
     connect(m_cbxCom, &QComboBox::currentTextChanged, this,
             [this](const QString &entry) { m_link.setSerialPort(comPortNameOfEntry(entry)); });
     connect(m_edtLanHost, &QLineEdit::textChanged, this, [this](const QString &host) { m_link.setLanHost(host); });
+    // The link gets the field as it stands (an empty field as 0); a connect
+    // refuses a port outside the range, also while the field is being edited.
     connect(m_nedtLanPort, &QLineEdit::textChanged, this, [this](const QString &port) { m_link.setLanPort(port.toInt()); });
     connect(m_mbtnNetDetect, &TMyButton::clicked, this, &LinkPanel::netDetectRequested);
     connect(m_mbtnConModem, &TMyButton::clicked, &m_link, &ModemLink::conModemClick);

@@ -82,6 +82,15 @@ void ModemLink::connectModem()
         }
         break;
     case clLan:
+        if (m_lanPort < lanPortMin || m_lanPort > lanPortMax) {
+            // Nothing is tried: a port outside the range would wrap to another one.
+            const QString reason =
+                QStringLiteral("port %1 is not between %2 and %3").arg(m_lanPort).arg(lanPortMin).arg(lanPortMax);
+            m_eventLog.addEventError(QStringLiteral("  LAN ERROR: ") + reason);
+            m_eventLog.addEventError(QStringLiteral("  LAN ERROR: ") + comLanInfo());
+            m_dialogs.errorBox(QStringLiteral("No connection: the LAN %1.").arg(reason));
+            break;
+        }
         try {
             if (isModemOpen())
                 closeModem();

@@ -25,13 +25,17 @@ public:
 
     TModemData ModemData;
 
+    // The TCP ports a network connect may use; any other value is refused.
+    static constexpr int lanPortMin = 1;
+    static constexpr int lanPortMax = 65535;
+
     // The link settings, as the link panel shows them.
     void setComLan(TComLan kind);
     void setSerialPort(const QString &port) { m_serialPort = port; }
     QString serialPort() const { return m_serialPort; }
     void setLanHost(const QString &host) { m_lanHost = host; }
     QString lanHost() const { return m_lanHost; }
-    void setLanPort(int port) { m_lanPort = port; }
+    void setLanPort(int port) { m_lanPort = port; }   // checked when a connect uses it
     int lanPort() const { return m_lanPort; }
 
     bool isModemOpen() const;

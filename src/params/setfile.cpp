@@ -8,6 +8,8 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace z7 {
 
 quint8 KeyStream::nextKeyByte()
@@ -26,69 +28,152 @@ QByteArray KeyStream::scramble(QByteArray bytes)
     return bytes;
 }
 
-void csvAppendField(const QString &field, QString &line)
+namespace {
+// Where a field that starts at `start` ends: a quoted field at the first
+// double quote followed by ";" or by the end of the line, a plain one at the
+// next ";". The text of the field lies between `from` and `to`.
+struct FieldSpan
 {
-    QString text = trimControls(field);
+    qsizetype from;
+    qsizetype to;
+    qsizetype next;   // where the following field starts; past the line when none follows
+};
+
+FieldSpan fieldAt(const QString &line, qsizetype start)
+{
+    const qsizetype length = line.size();
+    if (line[start] == u'"') {
+        for (qsizetype j = start + 1; j < length; ++j) {
+            if (line[j] == u'"' && (j == length - 1 || line[j + 1] == u';'))
+                return {start + 1, j, j + 2};
+        }
+        return {start + 1, length, length + 1};   // no closing quote: the rest of the line
+    }
+    const qsizetype end = line.indexOf(u';', start);
+    return end < 0 ? FieldSpan{start, length, length + 1} : FieldSpan{start, end, end + 1};
+}
+
+// Undoes the doubling: each pair of double quotes becomes one, except a
+// pair whose second quote ends the text.
+QString undoubled(QString field)
+{
+    for (qsizetype k = 0; k + 1 < field.size(); ++k) {
+        if (field[k] == u'"' && field[k + 1] == u'"' && k + 1 != field.size() - 1)
+            field.remove(k + 1, 1);
+    }
+    return field;
+}
+
+// The inside of a quoted field as csvAppendField writes it.
+QString doubled(QString text)
+{
     for (qsizetype i = 0; i + 1 < text.size(); ++i) {
         if (text[i] == u'"') {
             text.insert(i, u'"');
             ++i;   // skip the inserted quote
         }
     }
-    const QString quoted = u'"' + text + u'"';
+    return text;
+}
+
+// The text of a quoted field, when it is written the way csvAppendField
+// writes its text; nothing otherwise.
+std::optional<QString> exactField(const QString &inside)
+{
+    QString text = undoubled(inside);
+    if (doubled(text) != inside)
+        return std::nullopt;
+    return text;
+}
+} // namespace
+
+void csvAppendField(const QString &field, QString &line)
+{
+    const QString quoted = u'"' + doubled(trimControls(field)) + u'"';
     line = line.isEmpty() ? quoted : line + u';' + quoted;
 }
 
 QString csvField(int n, const QString &lineText)
 {
     const QString line = trimControls(lineText);
-    const qsizetype length = line.size();
-    if (length == 0)
-        return {};
     qsizetype start = 0;
-    if (n > 0) {
-        int separators = 0;
-        bool quoted = false;
-        qsizetype i = 0;
-        for (bool found = false; !found;) {
-            while (line[i] == u';' && !quoted) {
-                ++separators;
-                if (++i >= length)
-                    return {};
-                if (separators == n) {
-                    found = true;
-                    break;
-                }
-            }
-            if (found)
-                break;
-            if (line[i] == u'"' && !quoted) {
-                quoted = true;
-                ++i;
-            }
-            if (i < length && line[i] == u'"' && quoted)
-                quoted = false;
-            if (++i >= length)
-                return {};
+    for (int field = 0; field < n && start < line.size(); ++field)
+        start = fieldAt(line, start).next;
+    if (start >= line.size())
+        return {};
+    const FieldSpan span = fieldAt(line, start);
+    return undoubled(line.mid(span.from, span.to - span.from));
+}
+
+std::optional<ParameterRow> readSetFileLine(const QString &lineText)
+{
+    const QString line = trimControls(lineText);
+    if (line.contains(u'\r') || line.contains(u'\n'))
+        return std::nullopt;
+    QStringList cells;
+    qsizetype start = 0;
+    for (int field = 0; field < 3; ++field) {
+        if (start >= line.size() || line[start] != u'"')
+            return std::nullopt;
+        const FieldSpan span = fieldAt(line, start);
+        if (span.to >= line.size() - 1)   // the line ends here: fewer than four fields
+            return std::nullopt;
+        const std::optional<QString> cell = exactField(line.mid(span.from, span.to - span.from));
+        if (!cell)
+            return std::nullopt;
+        cells.append(*cell);
+        start = span.next;
+    }
+    // The value runs to the closing quote at the end of the line, so it may
+    // hold what ends another field.
+    if (start >= line.size() - 1 || line[start] != u'"' || !line.endsWith(u'"'))
+        return std::nullopt;
+    const std::optional<QString> value = exactField(line.mid(start + 1, line.size() - start - 2));
+    if (!value)
+        return std::nullopt;
+    return ParameterRow{cells[0], cells[1], cells[2], *value};
+}
+
+namespace {
+// What keeps one cell out of a set file, or nothing.
+QString cellProblem(const QString &text, bool lastCell)
+{
+    if (text.contains(u'\r') || text.contains(u'\n'))
+        return QStringLiteral("a line break");
+    const auto wide = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() > 0xFF; });
+    if (wide != text.cend())
+        return QStringLiteral("\"%1\", a character without an 8-bit code").arg(*wide);
+    if (!lastCell && text.contains(QStringLiteral("\";")))
+        return QStringLiteral("a double quote before a semicolon");
+    return {};
+}
+
+QString rowRefusal(qsizetype index, const ParameterRow &row, const QString &what)
+{
+    return QStringLiteral("Row %1 (%2 / %3) cannot be saved in a set file: %4. Nothing was saved.")
+        .arg(index + 1)
+        .arg(trimControls(row.submenu), trimControls(row.command), what);
+}
+} // namespace
+
+QString setFileRefusal(const QList<ParameterRow> &rows)
+{
+    static const char *const cellNames[] = {"Submenu", "Command", "Option", "Value"};
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const ParameterRow &row = rows[i];
+        const QString cells[] = {trimControls(row.submenu), trimControls(row.command), trimControls(row.option),
+                                 trimControls(row.value)};
+        QString line;
+        for (int c = 0; c < 4; ++c) {
+            if (const QString problem = cellProblem(cells[c], c == 3); !problem.isEmpty())
+                return rowRefusal(i, row, QStringLiteral("its %1 holds %2").arg(QLatin1String(cellNames[c]), problem));
+            csvAppendField(cells[c], line);
         }
-        start = i;
+        // What is written must read back as it stands in the table.
+        if (readSetFileLine(line) != ParameterRow{cells[0], cells[1], cells[2], cells[3]})
+            return rowRefusal(i, row, QStringLiteral("it would not read back unchanged"));
     }
-    QString field;
-    if (line[start] == u'"') {
-        for (qsizetype j = start + 1; j < length; ++j) {
-            if (line[j] == u'"' && (j == length - 1 || line[j + 1] == u';'))
-                break;
-            field += line[j];
-        }
-    } else {
-        const qsizetype end = line.indexOf(u';', start);
-        field = line.mid(start, end < 0 ? -1 : end - start);
-    }
-    for (qsizetype k = 0; k + 1 < field.size(); ++k) {
-        if (field[k] == u'"' && field[k + 1] == u'"' && k + 1 != field.size() - 1)
-            field.remove(k + 1, 1);
-    }
-    return field;
+    return {};
 }
 
 QByteArray setFileText(const QList<ParameterRow> &rows)
@@ -152,22 +237,12 @@ QString decode(const QByteArray &bytes)
         text.remove(0, 1);
     return text;
 }
-
-// A set-file line: a quoted first field and nothing but printable characters.
-bool looksLikeRow(const QString &line)
-{
-    if (!line.startsWith(u'"'))
-        return false;
-    for (QChar c : line) {
-        if (c.unicode() < 32 || c.unicode() == 127)
-            return false;
-    }
-    return true;
-}
 } // namespace
 
 QString saveSetFile(const QList<ParameterRow> &rows, const QString &fileName, quint64 seed)
 {
+    if (const QString refusal = setFileRefusal(rows); !refusal.isEmpty())
+        return refusal;
     const TemporaryFile plain(fileName + QStringLiteral("~tmp"));
     try {
         saveBytes(setFileText(rows), plain.name());
@@ -205,11 +280,13 @@ SetFileLoad loadSetFile(const QString &fileName, quint64 seed)
     QStringList lines = text.split(QStringLiteral("\r\n"));
     lines.removeLast();
     for (const QString &line : lines) {
-        if (!looksLikeRow(line)) {
+        const std::optional<ParameterRow> row = readSetFileLine(line);
+        if (!row) {
+            result.rows.clear();   // a file is taken whole or not at all
             result.error = refused;
             return result;
         }
-        result.rows.append({csvField(0, line), csvField(1, line), csvField(2, line), csvField(3, line)});
+        result.rows.append(*row);
     }
     return result;
 }

@@ -30,7 +30,19 @@ private:
 // One field of a set-file line: trimmed, inner double quotes doubled (a last
 // one excepted), enclosed in double quotes, joined with ";".
 void csvAppendField(const QString &field, QString &line);
+// Field n of a line, counted from 0; empty when the line has no such field.
 QString csvField(int n, const QString &line);
+
+// A row from a set-file line of exactly four quoted fields, each written as
+// csvAppendField writes it; the last one runs to the line's closing quote.
+// Nothing for any other line.
+std::optional<ParameterRow> readSetFileLine(const QString &line);
+
+// Why the rows cannot be saved so that they load back (naming the first row
+// that cannot: a line break, a character outside Latin-1, or a double quote
+// before a semicolon outside the Value), or empty when they can. Cells come
+// back trimmed of blanks and control characters at both ends.
+QString setFileRefusal(const QList<ParameterRow> &rows);
 
 // The plain text of a table (before scrambling): one line per row, CR LF after each.
 QByteArray setFileText(const QList<ParameterRow> &rows);
@@ -40,7 +52,8 @@ QByteArray setFileText(const QList<ParameterRow> &rows);
 // Returns the error text, empty on success.
 QString scrambleFile(const QString &input, const QString &output, quint64 seed);
 
-// Saves the rows scrambled, through "<file>~tmp"; returns the error text, empty on success.
+// Saves the rows scrambled, through "<file>~tmp"; returns the error text
+// (setFileRefusal's first, before anything is written), empty on success.
 QString saveSetFile(const QList<ParameterRow> &rows, const QString &fileName, quint64 seed);
 
 struct SetFileLoad
@@ -48,8 +61,8 @@ struct SetFileLoad
     QList<ParameterRow> rows;
     QString error;   // empty when the rows are good
 };
-// Reads, unscrambles and checks a set file; nothing is returned unless every
-// line is a row of four quoted fields.
+// Reads, unscrambles and checks a set file; no rows are returned unless
+// every line reads as a row (readSetFileLine).
 SetFileLoad loadSetFile(const QString &fileName, quint64 seed);
 
 // Dialog filter and default extension of a model type.

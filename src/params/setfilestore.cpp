@@ -24,6 +24,11 @@ void SetFileStore::saveParameters()
 {
     if (m_table.rows().isEmpty())
         return;
+    if (const QString refusal = setFileRefusal(m_table.rows()); !refusal.isEmpty()) {
+        m_eventLog.addEventError(QStringLiteral("SAVE PARAMETERS: ") + refusal);
+        m_dialogs.errorBox(refusal);
+        return;
+    }
     const SetFileKind kind = setFileKind(m_link.ModemData.bytKvtTyp);
     const QString name = m_dialogs.saveFileName({m_folder, kind.filter, kind.extension, QString()});
     if (name.isEmpty())

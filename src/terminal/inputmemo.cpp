@@ -1,5 +1,6 @@
 #include "terminal/inputmemo.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QTextBlock>
 
@@ -18,6 +19,22 @@ TMyInputMemo::TMyInputMemo(QWidget *parent)
     setTabChangesFocus(false);
     setUndoRedoEnabled(false);
     setLineWrapMode(QPlainTextEdit::NoWrap);
+}
+
+bool TMyInputMemo::setAutoLineFeed(quint8 length)
+{
+    if (length == 0)
+        return false;
+    m_autoLf = length;
+    return true;
+}
+
+bool TMyInputMemo::setInputFifo(int lines)
+{
+    if (lines < 1)
+        return false;   // the memo always holds one line: trimming would never end
+    m_fifo = lines;
+    return true;
 }
 
 void TMyInputMemo::setNewTextMode(TNewTextMode mode)
@@ -85,6 +102,27 @@ void TMyInputMemo::report(const QString &text)
 
 void TMyInputMemo::keyPressEvent(QKeyEvent *event)
 {
+    takeKey(event);
+}
+
+// What an input method commits is taken as if its characters were typed;
+// its pre-edit text (a dead key waiting for the next one) is only shown.
+void TMyInputMemo::inputMethodEvent(QInputMethodEvent *event)
+{
+    const QString commit = event->commitString();
+    if (commit.isEmpty()) {
+        QPlainTextEdit::inputMethodEvent(event);
+        return;
+    }
+    QInputMethodEvent preedit(event->preeditString(), event->attributes());
+    QPlainTextEdit::inputMethodEvent(&preedit);
+    QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, commit);
+    takeKey(&typed);
+    event->accept();
+}
+
+void TMyInputMemo::takeKey(QKeyEvent *event)
+{
     if (m_handlingKey) {
         m_queuedKeys.append(std::shared_ptr<QKeyEvent>(event->clone()));
         return;
@@ -120,8 +158,24 @@ void TMyInputMemo::handleKey(QKeyEvent *event)
         QPlainTextEdit::keyPressEvent(event);
         return;
     }
-    for (QChar c : text)
-        handleChar(c);
+    handleText(text);
+}
+
+// The modem takes one byte per character: each character goes as its
+// Latin-1 byte, and one without such a byte is refused whole (also one
+// made of two UTF-16 units).
+void TMyInputMemo::handleText(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() <= 0xFF) {
+            handleChar(c);
+            continue;
+        }
+        const qsizetype units = c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
+        emit charRefused(text.mid(i, units));
+        i += units - 1;
+    }
 }
 
 void TMyInputMemo::handleChar(QChar c)

@@ -13,17 +13,21 @@ enum TNewTextMode : quint8 { ntmCrOnly = 0, ntmCrAndSpace = 1, ntmAllKeys = 2 };
 // send (newTextInput) and control keys (ctrlKeyPress). It keeps the typed
 // text as a history of at most inputFifo lines, breaks lines at
 // autoLineFeed characters and lets an earlier line be sent again by typing
-// on it.
+// on it. Characters composed through an input method (dead keys, Compose,
+// IBus) are taken like typed keys; a character that has no 8-bit code is
+// neither inserted nor reported but announced (charRefused).
 class TMyInputMemo : public QPlainTextEdit
 {
     Q_OBJECT
 public:
     explicit TMyInputMemo(QWidget *parent = nullptr);
 
+    // The size setters refuse (false, nothing changed) a size that cannot
+    // work: a line of no characters, a history of no lines.
     quint8 autoLineFeed() const { return m_autoLf; }
-    void setAutoLineFeed(quint8 length) { m_autoLf = length; }
+    bool setAutoLineFeed(quint8 length);
     int inputFifo() const { return m_fifo; }
-    void setInputFifo(int lines) { m_fifo = lines; }
+    bool setInputFifo(int lines);
     TNewTextMode newTextMode() const { return m_mode; }
     void setNewTextMode(TNewTextMode mode);
     bool backSpaceActive() const { return m_backSpaceActive; }
@@ -46,12 +50,16 @@ public:
 signals:
     void newTextInput(const QString &text);
     void ctrlKeyPress(QChar key);
+    void charRefused(const QString &character);   // one character, outside Latin-1
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
 
 private:
+    void takeKey(QKeyEvent *event);
     void handleKey(QKeyEvent *event);
+    void handleText(const QString &text);
     void handleChar(QChar c);
     void handleBackspace();
     bool atEnd() const;

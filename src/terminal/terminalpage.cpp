@@ -7,7 +7,10 @@
 #include "terminal/terminalview.h"
 
 #include <QSplitter>
+#include <QTextBlock>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace z7 {
 
@@ -69,6 +72,7 @@ TerminalPage::TerminalPage(ModemLink &link, QWidget *parent)
 
     connect(m_input, &TMyInputMemo::newTextInput, this, &TerminalPage::mimTermNewTextInput);
     connect(m_input, &TMyInputMemo::ctrlKeyPress, this, &TerminalPage::mimTermCtrlKeyPress);
+    connect(m_input, &TMyInputMemo::charRefused, this, &TerminalPage::noteNotSent);
     connect(&m_link, &ModemLink::terminalText, this,
             [this](const QByteArray &received) { m_view->appendTerminalText(fromModem(received), TerminalView::RxText); });
     connect(&m_link.conversation(), &ModemConversation::busyChanged, this, [this](bool busy) {
@@ -93,8 +97,24 @@ bool TerminalPage::modemBusy()
     return true;
 }
 
+void TerminalPage::noteNotSent(const QString &character)
+{
+    const QString code = QStringLiteral("U+%1").arg(character.toUcs4().value(0), 4, 16, QChar(u'0')).toUpper();
+    const bool lineStart = m_view->document()->lastBlock().text().isEmpty();
+    m_view->appendTerminalText(QStringLiteral("%1[%2 (%3) is not sent: the modem takes 8-bit characters only]\r")
+                                   .arg(lineStart ? QString() : QStringLiteral("\r"), character, code),
+                               TerminalView::LinkStatus);
+}
+
 void TerminalPage::mimTermNewTextInput(const QString &text)
 {
+    // A line sent again may hold pasted characters that have no byte.
+    const auto wide = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() > 0xFF; });
+    if (wide != text.cend()) {
+        const qsizetype at = wide - text.cbegin();
+        noteNotSent(text.mid(at, wide->isHighSurrogate() ? 2 : 1));
+        return;
+    }
     if (!m_link.isModemOpen())
         m_link.conModemClick();
     if (!m_link.isModemOpen() || modemBusy())

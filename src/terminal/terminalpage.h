@@ -11,6 +11,8 @@ class TerminalView;
 // The TERMINAL page: the input above, the output below. Every typed key
 // goes to the modem at once (connecting first when the link is closed) and
 // is echoed; received text that no operation collects appears in green.
+// The modem takes one byte per character: a character without a Latin-1
+// byte is not sent, and the page says so.
 class TerminalPage : public QWidget
 {
     Q_OBJECT
@@ -25,6 +27,7 @@ public:
 
 private:
     bool modemBusy();
+    void noteNotSent(const QString &character);
 
     ModemLink &m_link;
     TMyInputMemo *m_input;

@@ -53,6 +53,37 @@ TEST(SettingsFile, MissingFileAndNonIntegersCountAsMissing)
     EXPECT_FALSE(settings.lanHost.has_value());
 }
 
+struct PortCase
+{
+    const char *value;
+    std::optional<int> loaded;
+};
+
+void PrintTo(const PortCase &c, std::ostream *out)
+{
+    *out << '"' << c.value << '"';
+}
+
+class LanPortTest : public ::testing::TestWithParam<PortCase>
+{
+};
+
+TEST_P(LanPortTest, OnlyATcpPortIsTaken)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("settings.ini"));
+    test::writeFile(name, QByteArray("[MDM]\r\nComLan=1\r\nLanPort=") + GetParam().value + "\r\nLanHost=modem\r\n");
+    const AppSettings settings = loadSettings(name);
+    EXPECT_EQ(settings.lanPort, GetParam().loaded);
+    EXPECT_EQ(settings.lanHost, QStringLiteral("modem"));   // the keys around it still count
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, LanPortTest,
+                         ::testing::Values(PortCase{"0", std::nullopt}, PortCase{"65536", std::nullopt},
+                                           PortCase{"99999", std::nullopt}, PortCase{"", std::nullopt},
+                                           PortCase{"-1", std::nullopt}, PortCase{"4294970296", std::nullopt},
+                                           PortCase{"1", 1}, PortCase{"65535", 65535}, PortCase{"3000", 3000}));
+
 TEST(SettingsFile, UnwritableFileRaises)
 {
     QTemporaryDir dir;

@@ -2,6 +2,7 @@
 #include "core/eventlog.h"
 #include "core/settingsfile.h"
 #include "controls/mybutton.h"
+#include "controls/numberedit.h"
 #include "link/linkpanel.h"
 #include "link/modemlink.h"
 #include "modemsim/telnetserver.h"
@@ -10,6 +11,9 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +114,52 @@ TEST_F(LinkPanelTest, ConModemFollowsTheLinkIncludingAPeerThatLeaves)
     ASSERT_TRUE(test::waitFor([&] { return !conModem->isDown(); }));
     EXPECT_FALSE(tools->isVisible());
     EXPECT_TRUE(child<QComboBox>("cbxComLan")->isEnabled());
+}
+
+// A page button takes no focus: the gate connects while the port field is
+// still being edited, so its text reaches the link unchecked by the field.
+TEST_F(LinkPanelTest, PortBeingEditedIsNeverUsedOutsideTheRange)
+{
+    sim::TelnetServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    QSignalSpy clients(&server, &sim::TelnetServer::clientConnected);
+    AppSettings settings;
+    settings.comLan = 1;
+    settings.lanHost = QStringLiteral("127.0.0.1");
+    panel.applySettings(settings);
+    auto *port = child<TNumberEdit>("nedtLanPort");
+    port->setFocus();
+    for (const char *typed : {"0", "99999", ""}) {
+        SCOPED_TRACE(typed);
+        dialogs.boxes.clear();
+        port->selectAll();
+        QTest::keyClick(port, Qt::Key_Delete);
+        QTest::keyClicks(port, QLatin1String(typed));
+        ASSERT_EQ(port->text(), QLatin1String(typed));
+        link.connectModem();
+        EXPECT_FALSE(link.isModemOpen());
+        ASSERT_EQ(dialogs.texts(QStringLiteral("error")).size(), 1);
+        EXPECT_TRUE(dialogs.texts(QStringLiteral("error")).first().contains(QStringLiteral("not between 1 and 65535")));
+    }
+    QTest::keyClicks(port, QString::number(server.port()));
+    link.connectModem();
+    EXPECT_TRUE(link.isModemOpen());
+    ASSERT_TRUE(test::waitFor([&] { return server.hasClient(); }));
+    EXPECT_EQ(clients.count(), 1);
+}
+
+TEST_F(LinkPanelTest, PortOutsideTheRangeInSettingsGivesTheDefault)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("settings.ini"));
+    for (const char *stored : {"-1", "0", "65536", "99999", ""}) {
+        SCOPED_TRACE(stored);
+        test::writeFile(name, QByteArray("[MDM]\r\nComLan=1\r\nLanPort=") + stored + "\r\n");
+        child<TNumberEdit>("nedtLanPort")->setValue(1234);
+        panel.applySettings(loadSettings(name));
+        EXPECT_EQ(child<TNumberEdit>("nedtLanPort")->text(), QStringLiteral("3000"));
+        EXPECT_EQ(link.lanPort(), 3000);
+    }
 }
 
 TEST_F(LinkPanelTest, BusyLockDisablesModemTools)

@@ -160,6 +160,28 @@ TEST_F(ModemLinkTest, RefusedNetworkConnectLogsTheReasonAndTheLink)
                                        QStringLiteral("1  LAN ERROR: LAN port control (127.0.0.1)")}));
 }
 
+TEST_F(ModemLinkTest, PortOutsideTheRangeIsRefusedBeforeAnythingIsTried)
+{
+    QSignalSpy clients(&server, &sim::TelnetServer::clientConnected);
+    link.setComLan(clLan);
+    link.setLanHost(QStringLiteral("127.0.0.1"));
+    // 65536 above the server's port would reach the server if it wrapped.
+    for (const int port : {0, -1, 65536 + server.port(), 99999}) {
+        SCOPED_TRACE(port);
+        const qsizetype before = log.lines().size();
+        dialogs.boxes.clear();
+        link.setLanPort(port);
+        link.connectModem();
+        EXPECT_FALSE(link.isModemOpen());
+        const QString reason = QStringLiteral("port %1 is not between 1 and 65535").arg(port);
+        EXPECT_EQ(messages().mid(before), (QStringList{QStringLiteral("1  LAN ERROR: ") + reason,
+                                           QStringLiteral("1  LAN ERROR: LAN port control (127.0.0.1)")}));
+        EXPECT_EQ(dialogs.texts(QStringLiteral("error")), QStringList{QStringLiteral("No connection: the LAN ") + reason + u'.'});
+    }
+    connectLan();   // the same link still connects with a good port, and the server saw only that
+    EXPECT_EQ(clients.count(), 1);
+}
+
 TEST_F(ModemLinkTest, ConnectedNetworkLinkIsDescribedWithAddressAndName)
 {
     connectLan();

@@ -68,7 +68,10 @@ INSTANTIATE_TEST_SUITE_P(Letters, ModelLetterTest,
                                            LetterCase{"#0:K", 10, 'K', "KR-310", ".kr3"},
                                            LetterCase{"#0:T", 12, 'T', "KVT-M8", ".km4"},
                                            LetterCase{"#0:Z", 0, 'Z', "unknown", ""},
-                                           LetterCase{"#0:HX", 0, 'H', "unknown", ""}));
+                                           LetterCase{"#0:HX", 0, 'H', "unknown", ""},
+                                           // a later model record replaces an earlier one whole
+                                           LetterCase{"#0:H#0:X", 0, 'X', "unknown", ""},
+                                           LetterCase{"#0:T#0:I", 9, 'I', "KR-320", ".kr3"}));
 
 TEST(ParseIdentification, PassKeyFallsBackToTheSerialNumber)
 {

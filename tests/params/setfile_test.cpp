@@ -1,4 +1,5 @@
 #include "core/eventlog.h"
+#include "core/textutil.h"
 #include "link/modemlink.h"
 #include "params/setfile.h"
 #include "params/setfilestore.h"
@@ -139,16 +140,183 @@ TEST_F(SetFileTest, FilesThatAreNotSetFilesAreRefused)
     EXPECT_TRUE(leftovers().isEmpty());
 }
 
-TEST_F(SetFileTest, LinesWithFewerFieldsGiveEmptyCells)
+TEST_F(SetFileTest, LinesWithFewerFieldsGiveEmptyFieldsButNoRow)
 {
-    test::writeFile(path("short.plain"), "\"PACket\";\"MYcall\"\r\n");
+    const QString line = QStringLiteral("\"PACket\";\"MYcall\"");
+    EXPECT_EQ(csvField(1, line), QStringLiteral("MYcall"));
+    EXPECT_TRUE(csvField(2, line).isEmpty());
+    EXPECT_TRUE(csvField(3, line).isEmpty());
+    test::writeFile(path("short.plain"), line.toLatin1() + "\r\n");
     ASSERT_TRUE(scrambleFile(path("short.plain"), path("short.setk320"), defaultSetFileSeed).isEmpty());
     const SetFileLoad loaded = loadSetFile(path("short.setk320"), defaultSetFileSeed);
-    ASSERT_TRUE(loaded.error.isEmpty());
-    ASSERT_EQ(loaded.rows.size(), 1);
-    EXPECT_EQ(loaded.rows[0].command, QStringLiteral("MYcall"));
-    EXPECT_TRUE(loaded.rows[0].option.isEmpty());
-    EXPECT_TRUE(loaded.rows[0].value.isEmpty());
+    EXPECT_FALSE(loaded.error.isEmpty());
+    EXPECT_TRUE(loaded.rows.isEmpty());
+}
+
+// Every value the table can hold comes back as it was saved (trimmed at
+// both ends, as the format is).
+TEST_F(SetFileTest, ControlAndLatin1CharactersComeBack)
+{
+    const QList<ParameterRow> odd{
+        {QStringLiteral("PACket"), QStringLiteral("APRS COmment"), QStringLiteral("opt"), QStringLiteral("tab\there")},
+        {QStringLiteral("PACket"), QStringLiteral("BText"), QStringLiteral("opt"), QStringLiteral("del\x7f and \x01\x1b\x1f end")},
+        {QStringLiteral("PACket"), QStringLiteral("MYcall"), QStringLiteral("opt"),
+         QStringLiteral("\u00e9\u00e8\u00df\u00ff\u00a0\u0080\u009f end")},
+        {QStringLiteral("PACket"), QStringLiteral("CText"), QStringLiteral("opt"), QStringLiteral("x\";\"y\";z\"")},
+        {QStringLiteral("PACket"), QStringLiteral("DText"), QStringLiteral("opt"), QStringLiteral("\"\"")},
+        {QStringLiteral("A\"\"B\""), QStringLiteral("Q\"uote\""), QStringLiteral("o\"pt\""), QStringLiteral("\"")},
+        {QStringLiteral("PACket"), QStringLiteral("EText"), QStringLiteral("opt"), QStringLiteral("\tpadded\x7f ")},
+    };
+    ASSERT_TRUE(setFileRefusal(odd).isEmpty()) << setFileRefusal(odd).toStdString();
+    ASSERT_TRUE(saveSetFile(odd, path("odd.setk330"), defaultSetFileSeed).isEmpty());
+    const SetFileLoad loaded = loadSetFile(path("odd.setk330"), defaultSetFileSeed);
+    ASSERT_TRUE(loaded.error.isEmpty()) << loaded.error.toStdString();
+    QList<ParameterRow> expected = odd;
+    expected.last().value = QStringLiteral("padded\x7f");   // DEL is no blank: only the TAB and the blank go
+    EXPECT_EQ(loaded.rows, expected);
+}
+
+// A cell that no set file can keep is refused at save, naming its row;
+// nothing is written.
+struct RefusalCase
+{
+    const char *name;
+    ParameterRow row;
+    const char *message;
+};
+
+void PrintTo(const RefusalCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class SetFileRefusalTest : public SetFileTest, public ::testing::WithParamInterface<RefusalCase>
+{
+};
+
+TEST_P(SetFileRefusalTest, SaveRefusesTheRowAndWritesNothing)
+{
+    QList<ParameterRow> table = rows;
+    table.insert(1, GetParam().row);
+    const QString error = saveSetFile(table, path("refused.setk330"), defaultSetFileSeed);
+    EXPECT_EQ(error, QString::fromUtf8(GetParam().message));
+    EXPECT_FALSE(QFile::exists(path("refused.setk330")));
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, SetFileRefusalTest,
+    ::testing::Values(
+        RefusalCase{"LineBreak",
+                    {QStringLiteral("PACket"), QStringLiteral("BText"), QStringLiteral("opt"), QStringLiteral("one\r\ntwo")},
+                    "Row 2 (PACket / BText) cannot be saved in a set file: its Value holds a line break. Nothing was saved."},
+        RefusalCase{"LoneLineFeed",
+                    {QStringLiteral("PACket"), QStringLiteral("BText"), QStringLiteral("opt"), QStringLiteral("one\ntwo")},
+                    "Row 2 (PACket / BText) cannot be saved in a set file: its Value holds a line break. Nothing was saved."},
+        RefusalCase{"NoLatin1Byte",
+                    {QStringLiteral("PACket"), QStringLiteral("MYcall"), QStringLiteral("opt"), QStringLiteral("\u0141od\u017a")},
+                    "Row 2 (PACket / MYcall) cannot be saved in a set file: its Value holds \"Ł\", a character without an "
+                    "8-bit code. Nothing was saved."},
+        RefusalCase{"QuoteBeforeSemicolonOutsideTheValue",
+                    {QStringLiteral("PACket"), QStringLiteral("B\";Text"), QStringLiteral("opt"), QStringLiteral("1")},
+                    "Row 2 (PACket / B\";Text) cannot be saved in a set file: its Command holds a double quote before a "
+                    "semicolon. Nothing was saved."}),
+    [](const ::testing::TestParamInfo<RefusalCase> &param) { return std::string(param.param.name); });
+
+// Lines made by hand or by a fuzzer: either the four fields are read
+// exactly or the whole file is refused and no row comes back.
+struct CraftedCase
+{
+    const char *line;
+    std::optional<ParameterRow> row;
+};
+
+void PrintTo(const CraftedCase &c, std::ostream *out)
+{
+    *out << c.line;
+}
+
+class CraftedLineTest : public SetFileTest, public ::testing::WithParamInterface<CraftedCase>
+{
+};
+
+TEST_P(CraftedLineTest, LineIsReadExactlyOrTheFileIsRefused)
+{
+    const QByteArray good = "\"ADECoder\";\"All\";\"opt\";\"1\"\r\n";
+    test::writeFile(path("crafted.plain"), good + QByteArray(GetParam().line) + "\r\n" + good);
+    ASSERT_TRUE(scrambleFile(path("crafted.plain"), path("crafted.setk330"), defaultSetFileSeed).isEmpty());
+    const SetFileLoad loaded = loadSetFile(path("crafted.setk330"), defaultSetFileSeed);
+    if (!GetParam().row) {
+        EXPECT_FALSE(loaded.error.isEmpty());
+        EXPECT_TRUE(loaded.rows.isEmpty());
+        return;
+    }
+    ASSERT_TRUE(loaded.error.isEmpty()) << loaded.error.toStdString();
+    ASSERT_EQ(loaded.rows.size(), 3);
+    EXPECT_EQ(loaded.rows[1], *GetParam().row);
+}
+
+ParameterRow row(const char *submenu, const char *command, const char *option, const char *value)
+{
+    return {QLatin1String(submenu), QLatin1String(command), QLatin1String(option), QLatin1String(value)};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CraftedLineTest,
+    ::testing::Values(
+        CraftedCase{"\"PACket\";\"MYcall\"\";\"opt\";\"X\"", row("PACket", "MYcall\"", "opt", "X")},
+        CraftedCase{"\"PA\"\"Cket\"\";\"MY\"\"\"\";\"opt\";\"X\"", row("PA\"Cket\"", "MY\"\"", "opt", "X")},
+        CraftedCase{"\"a\";\"b\";\"c\";\"x\"\";y\"", row("a", "b", "c", "x\";y")},
+        CraftedCase{"\"a\";\"b\";\"c\";\"tab\there\x7f\"", row("a", "b", "c", "tab\there\x7f")},
+        CraftedCase{"\"a\";\"b\";\"c\";\"\"", row("a", "b", "c", "")},
+        CraftedCase{"\"ADECoder\"", std::nullopt},
+        CraftedCase{"\"a\";\"b\";\"c\"", std::nullopt},
+        CraftedCase{"\"a\";\"b\";\"c\";\"d\";\"e\"", std::nullopt},
+        CraftedCase{"\"a\";\"b\";\"c\";\"d\";", std::nullopt},
+        CraftedCase{"a;b;c;d", std::nullopt},
+        CraftedCase{"\"a\"b\";\"c\";\"d\";\"e\"", std::nullopt},
+        CraftedCase{"\"a\";\"b\";\"c\";\"d", std::nullopt},
+        CraftedCase{"\"a\";\"b\";\"c\";\"\"\"\"", std::nullopt},
+        CraftedCase{"\"a\";\"b\";\"c\";\"d\"x", std::nullopt},
+        CraftedCase{"\"a\" ;\"b\";\"c\";\"d\"", std::nullopt},
+        CraftedCase{"", std::nullopt}));
+
+// Random rows of the characters the format cares about: the save either
+// refuses them, naming a row, or they load back as the table holds them.
+TEST_F(SetFileTest, RandomRowsLoadBackOrAreRefused)
+{
+    quint32 seed = 4711;
+    auto step = [&seed] {
+        seed = seed * 1664525U + 1013904223U;
+        return seed >> 8;
+    };
+    const QString common = QStringLiteral("\"\";; \t\x7f" "ab\u00e9\u00ff");
+    const QString rare = QStringLiteral("\r\n\u0142");
+    auto pick = [&step](const QString &from) { return from[static_cast<qsizetype>(step() % static_cast<quint32>(from.size()))]; };
+    auto cell = [&] {
+        QString text;
+        for (quint32 n = step() % 7; n > 0; --n)
+            text += step() % 50 == 0 ? pick(rare) : pick(common);
+        return text;
+    };
+    int saved = 0;
+    for (int i = 0; i < 400; ++i) {
+        const QList<ParameterRow> table{{cell(), cell(), cell(), cell()}, {cell(), cell(), cell(), cell()}};
+        const QString error = saveSetFile(table, path("random.setk330"), defaultSetFileSeed);
+        if (!error.isEmpty()) {
+            EXPECT_TRUE(error.startsWith(QStringLiteral("Row "))) << error.toStdString();
+            continue;
+        }
+        ++saved;
+        const SetFileLoad loaded = loadSetFile(path("random.setk330"), defaultSetFileSeed);
+        ASSERT_TRUE(loaded.error.isEmpty()) << loaded.error.toStdString();
+        QList<ParameterRow> expected;
+        for (const ParameterRow &r : table)
+            expected.append({trimControls(r.submenu), trimControls(r.command), trimControls(r.option), trimControls(r.value)});
+        EXPECT_EQ(loaded.rows, expected);
+    }
+    EXPECT_GT(saved, 50);
+    EXPECT_LT(saved, 400);
 }
 
 TEST_F(SetFileTest, FailedSaveLeavesNoTemporaryFile)
@@ -172,6 +340,20 @@ TEST_F(SetFileStoreTest, EmptyTableIsNotSaved)
 {
     store.saveParameters();
     EXPECT_TRUE(dialogs.fileRequests.isEmpty());
+}
+
+TEST_F(SetFileStoreTest, RowThatCannotBeSavedIsNamedBeforeAnyDialog)
+{
+    QList<ParameterRow> withBreak = rows;
+    withBreak.append({QStringLiteral("PACket"), QStringLiteral("MYcall"), QStringLiteral("opt"), QStringLiteral("a\nb")});
+    table.setRows(withBreak);
+    dialogs.fileAnswers = {path("x.setk330")};
+    store.saveParameters();
+    EXPECT_TRUE(dialogs.fileRequests.isEmpty());
+    ASSERT_EQ(dialogs.texts(QStringLiteral("error")).size(), 1);
+    EXPECT_TRUE(dialogs.texts(QStringLiteral("error")).first().startsWith(QStringLiteral("Row 4 (PACket / MYcall)")));
+    EXPECT_TRUE(test::eventMessages(log).first().startsWith(QStringLiteral("1SAVE PARAMETERS: Row 4 ")));
+    EXPECT_FALSE(QFile::exists(path("x.setk330")));
 }
 
 TEST_F(SetFileStoreTest, DialogsOfferTheModelsFilesInSettings)

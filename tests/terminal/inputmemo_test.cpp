@@ -1,9 +1,12 @@
 #include "terminal/inputmemo.h"
 #include "terminaltestutil.h"
 
+#include <QInputMethodEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
+
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +25,7 @@ protected:
         memo.setBackSpaceActive(true);
         QObject::connect(&memo, &TMyInputMemo::newTextInput, [this](const QString &text) { reported.append(text); });
         QObject::connect(&memo, &TMyInputMemo::ctrlKeyPress, [this](QChar key) { controls.append(key); });
+        QObject::connect(&memo, &TMyInputMemo::charRefused, [this](const QString &c) { refused.append(c); });
         memo.show();
     }
     QStringList lines() const { return memo.toPlainText().split(u'\n'); }
@@ -35,6 +39,7 @@ protected:
     TMyInputMemo memo;
     QStringList reported;
     QList<QChar> controls;
+    QStringList refused;
 };
 
 TEST_F(InputMemoTest, EveryKeyIsReportedAsTyped)
@@ -108,6 +113,118 @@ TEST_F(InputMemoTest, LinesBreakAfter78Characters)
     reported.clear();
     typeChar(&memo, u' ');
     EXPECT_EQ(reported, QStringList{QStringLiteral("\r")});
+}
+
+// What reaches the memo: a key press (key code and text) or an input
+// method's pre-edit text or commit.
+struct Input
+{
+    enum Kind { Press, Preedit, Commit } kind;
+    QString text;
+    int key = 0;
+};
+
+struct InputCase
+{
+    const char *name;
+    const char *before;   // typed first, then the caret goes to column `column` of the last line
+    int column;
+    std::vector<Input> inputs;
+    QStringList reported;
+    QStringList refused;
+    QString after;
+};
+
+void PrintTo(const InputCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class InputMemoCaseTest : public InputMemoTest, public ::testing::WithParamInterface<InputCase>
+{
+};
+
+TEST_P(InputMemoCaseTest, TypedAndComposedCharactersAreReportedAsTheyAreShown)
+{
+    const InputCase &c = GetParam();
+    typeText(&memo, QLatin1String(c.before));
+    caretTo(static_cast<int>(lines().size()) - 1, c.column);
+    reported.clear();
+    for (const Input &input : c.inputs) {
+        if (input.kind == Input::Press) {
+            QKeyEvent press(QEvent::KeyPress, input.key, Qt::NoModifier, input.text);
+            QCoreApplication::sendEvent(&memo, &press);
+            continue;
+        }
+        QInputMethodEvent event(input.kind == Input::Preedit ? input.text : QString(), {});
+        if (input.kind == Input::Commit)
+            event.setCommitString(input.text);
+        QCoreApplication::sendEvent(&memo, &event);
+    }
+    EXPECT_EQ(reported, c.reported);
+    EXPECT_EQ(refused, c.refused);
+    EXPECT_EQ(memo.toPlainText(), c.after);
+    EXPECT_TRUE(controls.isEmpty());
+}
+
+const QString eAcute = QStringLiteral("\u00e9");
+const QString lStroke = QStringLiteral("\u0142");
+const QString euro = QStringLiteral("\u20ac");
+const QString smile = QString::fromUcs4(U"\U0001F600");
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, InputMemoCaseTest,
+    ::testing::Values(
+        InputCase{"Latin1Key", "", 0, {{Input::Press, eAcute}}, {eAcute}, {}, eAcute},
+        InputCase{"KeyWithoutByte", "a", 1, {{Input::Press, lStroke}, {Input::Press, euro}}, {}, {lStroke, euro}, QStringLiteral("a")},
+        InputCase{"TwoUnitCharacterRefusedOnce", "", 0, {{Input::Press, smile}}, {}, {smile}, QString()},
+        InputCase{"DeadKeyThenLetter",
+                  "",
+                  0,
+                  {{Input::Preedit, QStringLiteral("^")}, {Input::Commit, QStringLiteral("\u00ea")}},
+                  {QStringLiteral("\u00ea")},
+                  {},
+                  QStringLiteral("\u00ea")},
+        InputCase{"DeadKeysAlone",
+                  "x",
+                  1,
+                  {{Input::Commit, QStringLiteral("'")}, {Input::Commit, QStringLiteral("\"")}, {Input::Commit, QStringLiteral("`~^")}},
+                  {QStringLiteral("'"), QStringLiteral("\""), QStringLiteral("`"), QStringLiteral("~"), QStringLiteral("^")},
+                  {},
+                  QStringLiteral("x'\"`~^")},
+        InputCase{"CommitWithoutByte", "", 0, {{Input::Commit, QStringLiteral("a") + lStroke}}, {QStringLiteral("a")}, {lStroke}, QStringLiteral("a")},
+        InputCase{"CommitOnAnEarlierLineSendsItAgain",
+                  "HELLO\rnext",
+                  4,
+                  {{Input::Press, QString(), Qt::Key_Up}, {Input::Commit, eAcute}},
+                  {QStringLiteral("HELLO\n\r")},
+                  {},
+                  QStringLiteral("HELLO\nnext")},
+        InputCase{"DeleteCarryingDelEditsOnly",
+                  "abc",
+                  1,
+                  {{Input::Press, QStringLiteral("\x7f"), Qt::Key_Delete}},
+                  {},
+                  {},
+                  QStringLiteral("ac")}),
+    [](const ::testing::TestParamInfo<InputCase> &param) { return std::string(param.param.name); });
+
+TEST_F(InputMemoTest, SizesThatCannotWorkAreRefused)
+{
+    EXPECT_FALSE(memo.setInputFifo(0));
+    EXPECT_FALSE(memo.setInputFifo(-3));
+    EXPECT_FALSE(memo.setAutoLineFeed(0));
+    EXPECT_EQ(memo.inputFifo(), 500);
+    EXPECT_EQ(memo.autoLineFeed(), 78);
+    typeText(&memo, QStringLiteral("a\r"));   // Enter trims the history: it ends
+    EXPECT_EQ(reported, (QStringList{QStringLiteral("a"), QStringLiteral("\r")}));
+
+    ASSERT_TRUE(memo.setInputFifo(1));
+    ASSERT_TRUE(memo.setAutoLineFeed(3));
+    typeText(&memo, QStringLiteral("bcde\r"));
+    EXPECT_EQ(lines(), (QStringList{QStringLiteral("e"), QString()}));   // trimmed to one line at each Enter
+    EXPECT_EQ(reported.mid(2), (QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
+                                            QStringLiteral("\r"), QStringLiteral("e"), QStringLiteral("\r")}));
 }
 
 TEST_F(InputMemoTest, KeepsAtMost500LinesTrimmedAtEnter)

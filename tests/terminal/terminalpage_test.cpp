@@ -3,6 +3,9 @@
 #include "terminal/terminalpage.h"
 #include "terminaltestutil.h"
 
+#include <QInputMethodEvent>
+#include <QTextBlock>
+
 #include <gtest/gtest.h>
 
 namespace z7 {
@@ -38,6 +41,83 @@ TEST_F(TerminalPageTest, TypedCommandIsEchoedAndTheAnswerShownInGreen)
     EXPECT_EQ(shown[0], (Item{0, QStringLiteral("MYLevel"), tx}));
     EXPECT_EQ(shown[1], (Item{1, QStringLiteral("MYLevel: 4 (Level-IV If able to use)"), rx}));
     EXPECT_EQ(shown.back(), (Item{2, QStringLiteral("cmd: "), rx}));
+}
+
+struct CharCase
+{
+    const char *name;
+    QString typed;
+    bool composed;            // through an input method instead of a key
+    QByteArray sent;          // what the modem gets, before the marker
+    QString echo;             // what the page shows as sent
+    QString note;             // the visible note of a refused character
+};
+
+void PrintTo(const CharCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class TerminalCharTest : public TerminalPageTest, public ::testing::WithParamInterface<CharCase>
+{
+};
+
+// Each character goes as the Latin-1 byte of what the page shows; one
+// without such a byte is not sent at all. A marker typed after it shows
+// that the link still works and that nothing else went out.
+TEST_P(TerminalCharTest, TheModemGetsTheByteOfWhatIsShown)
+{
+    const CharCase &c = GetParam();
+    ASSERT_TRUE(sim.connect());
+    if (c.composed) {
+        QInputMethodEvent commit;
+        commit.setCommitString(c.typed);
+        QCoreApplication::sendEvent(&page.input(), &commit);
+    } else {
+        typeChar(&page.input(), c.typed.front());
+    }
+    typeChar(&page.input(), u'#');
+    ASSERT_TRUE(test::waitFor([&] { return sim.modemReceived.endsWith('#'); }));
+    EXPECT_EQ(sim.modemReceived, c.sent + '#');
+    EXPECT_EQ(sim.link.ModemData.intTxBytes, c.sent.size() + 1);
+    std::vector<Item> expected;
+    if (!c.note.isEmpty())
+        expected = {{0, c.note, TerminalView::LinkStatus}, {1, QStringLiteral("#"), tx}};
+    else
+        expected = {{0, c.echo + u'#', tx}};
+    EXPECT_EQ(items(page.view()), expected);
+    EXPECT_EQ(page.input().toPlainText(), c.echo + u'#');
+}
+
+const QString refusedNote = QStringLiteral("[%1 (U+%2) is not sent: the modem takes 8-bit characters only]");
+
+INSTANTIATE_TEST_SUITE_P(
+    Characters, TerminalCharTest,
+    ::testing::Values(
+        CharCase{"EAcute", QStringLiteral("\u00e9"), false, "\xe9", QStringLiteral("\u00e9"), {}},
+        CharCase{"YDiaeresis", QStringLiteral("\u00ff"), false, "\xff", QStringLiteral("\u00ff"), {}},
+        CharCase{"ComposedEAcute", QStringLiteral("\u00e9"), true, "\xe9", QStringLiteral("\u00e9"), {}},
+        CharCase{"ComposedTilde", QStringLiteral("~"), true, "~", QStringLiteral("~"), {}},
+        CharCase{"LStroke", QStringLiteral("\u0142"), false, {}, {}, refusedNote.arg(QStringLiteral("\u0142"), QStringLiteral("0142"))},
+        CharCase{"Euro", QStringLiteral("\u20ac"), false, {}, {}, refusedNote.arg(QStringLiteral("\u20ac"), QStringLiteral("20AC"))},
+        CharCase{"ComposedLStroke", QStringLiteral("\u0142"), true, {}, {}, refusedNote.arg(QStringLiteral("\u0142"), QStringLiteral("0142"))}),
+    [](const ::testing::TestParamInfo<CharCase> &param) { return std::string(param.param.name); });
+
+TEST_F(TerminalPageTest, LineSentAgainWithAPastedCharacterWithoutByteIsNotSent)
+{
+    ASSERT_TRUE(sim.connect());
+    page.input().insertPlainText(QStringLiteral("a\u0142b"));   // pasted: shown, not typed
+    QTextCursor cursor = page.input().textCursor();
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertBlock();
+    page.input().setTextCursor(cursor);
+    page.input().moveCursor(QTextCursor::Start);
+    typeChar(&page.input(), u'x');               // typing on it sends the line again
+    page.input().moveCursor(QTextCursor::End);
+    typeChar(&page.input(), u'#');
+    ASSERT_TRUE(test::waitFor([&] { return sim.modemReceived.endsWith('#'); }));
+    EXPECT_EQ(sim.modemReceived, QByteArray("#"));
+    EXPECT_TRUE(page.view().toPlainText().contains(refusedNote.arg(QStringLiteral("\u0142"), QStringLiteral("0142"))));
 }
 
 TEST_F(TerminalPageTest, ControlKeysAreSentAndShownInCaretNotation)
