@@ -27,6 +27,7 @@ AppCore::AppCore(QString appDir, Dialogs &dialogs, std::unique_ptr<SerialPortSou
     , m_identifier(m_link, m_eventLog, m_startSettings.idMask.value_or(defaultIdentificationMask))
     , m_tools(m_link, m_identifier, dialogs)
     , m_logDownload(m_link, dialogs, m_eventLog, m_appDir + QStringLiteral("log/"))
+    , m_firmwareUpdate(m_link, m_identifier, dialogs, m_eventLog)
     , m_exchange(m_parameterTable, m_descriptions, modemServices())
     , m_setFiles(m_parameterTable, m_link, dialogs, m_eventLog, m_appDir + QStringLiteral("settings/"),
                  m_startSettings.setSeed.value_or(defaultSetFileSeed))

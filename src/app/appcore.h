@@ -9,6 +9,7 @@
 #include "modemcmd/identification.h"
 #include "modemcmd/modemtools.h"
 #include "modemlog/logdownload.h"
+#include "firmware/firmwareupdate.h"
 #include "netdetect/netdetector.h"
 #include "params/description.h"
 #include "params/parameterexchange.h"
@@ -49,6 +50,7 @@ public:
     ModemIdentifier &identifier() { return m_identifier; }
     ModemTools &modemTools() { return m_tools; }
     ModemLogDownload &logDownload() { return m_logDownload; }
+    FirmwareUpdate &firmwareUpdate() { return m_firmwareUpdate; }
     const DescriptionIndex &descriptions() const { return m_descriptions.index; }
     ModemServices modemServices();
     ParameterTable &parameterTable() { return m_parameterTable; }
@@ -68,6 +70,7 @@ private:
     ModemIdentifier m_identifier;
     ModemTools m_tools;
     ModemLogDownload m_logDownload;
+    FirmwareUpdate m_firmwareUpdate;
     ParameterDescriptions m_descriptions;
     ParameterTable m_parameterTable;
     ParameterExchange m_exchange;
