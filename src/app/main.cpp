@@ -13,6 +13,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Z7config"));
     QApplication::setApplicationVersion(QString::fromLatin1(z7::programVersion));
+    // The installed desktop entry, so that the desktop shows its name and icon.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(z7::desktopFileName));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Configures Norvik HF data modems."));
@@ -32,6 +34,7 @@ int main(int argc, char *argv[])
     z7::WidgetDialogs dialogs;
     z7::AppCore core(appDir, dialogs);
     z7::TfrmMain window(core);
+    core.noteFirstStart(QApplication::applicationDirPath());
     dialogs.setOwner(&window);
     window.show();
     return QApplication::exec();
