@@ -6,6 +6,9 @@
 #include "link/sysfsports.h"
 #include "params/setfile.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace z7 {
 
 namespace {
@@ -40,6 +43,14 @@ AppCore::AppCore(QString appDir, Dialogs &dialogs, std::unique_ptr<SerialPortSou
 }
 
 AppCore::~AppCore() = default;
+
+void AppCore::noteFirstStart(const QString &executableDir)
+{
+    if (QFileInfo::exists(settingsFile()) || QDir(m_appDir) == QDir(executableDir))
+        return;
+    m_eventLog.addEventInfo(QStringLiteral("FIRST START: settings.ini and the folders log, settings and webupdate are kept in ")
+                            + QDir::toNativeSeparators(m_appDir));
+}
 
 ModemServices AppCore::modemServices()
 {

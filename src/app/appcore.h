@@ -37,6 +37,11 @@ public:
             NetDetectOptions netDetect = {});
     ~AppCore();
 
+    // The first start of a program whose files are kept away from its
+    // executable (an installed one keeps them in the user's data folder)
+    // says in the event log where they are.
+    void noteFirstStart(const QString &executableDir);
+
     const QString &appDir() const { return m_appDir; }
     QString settingsFile() const { return m_appDir + QStringLiteral("settings.ini"); }
     // settings.ini as it was when the program started.

@@ -16,6 +16,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Z7config"));
     QApplication::setApplicationVersion(QString::fromLatin1(z7::programVersion));
     QApplication::setWindowIcon(z7::appWindowIcon());
+    // The installed desktop entry, so that the desktop shows its name and icon.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(z7::desktopFileName));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Configures Norvik HF data modems."));
@@ -35,6 +37,7 @@ int main(int argc, char *argv[])
     z7::WidgetDialogs dialogs;
     z7::AppCore core(appDir, dialogs);
     z7::TfrmMain window(core);
+    core.noteFirstStart(QApplication::applicationDirPath());
     dialogs.setOwner(&window);
     z7::TfrmInfo *about = z7::attachAboutWindow(window);
     window.show();

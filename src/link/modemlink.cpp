@@ -77,8 +77,11 @@ void ModemLink::connectModem()
                 throw EComError(QStringLiteral("no serial port selected"));
             m_com->open();
             m_eventLog.addEventInfo(QStringLiteral("  CONNECTED: ") + comLanInfo());
-        } catch (const EComError &) {
+        } catch (const EComError &error) {
             m_eventLog.addEventError(QStringLiteral("  COM ERROR: ") + comLanInfo());
+            // The one reason the operator can put right is told.
+            if (error.message().contains(dialoutHint))
+                m_eventLog.addEventError(QStringLiteral("  COM ERROR: ") + error.message().section(u'\r', 1));
         }
         break;
     case clLan:

@@ -85,4 +85,8 @@ public:
 
 std::unique_ptr<SerialBackend> createSerialBackend();
 
+// Follows the system's reason when a serial device is refused to the user.
+inline const QString dialoutHint =
+    QStringLiteral("dialout group: sudo adduser $USER dialout, then log in again");
+
 } // namespace z7

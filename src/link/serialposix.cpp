@@ -26,6 +26,14 @@ QString systemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// Why a device cannot be opened; a refusal says what the user lacks.
+QString openError(int error)
+{
+    if (error == EACCES)
+        return systemError(error) + QStringLiteral(" (") + dialoutHint + u')';
+    return systemError(error);
+}
+
 speed_t speedFor(quint32 baud)
 {
     switch (baud) {
@@ -108,7 +116,7 @@ bool PosixSerialBackend::open(const QString &port)
     const QByteArray path = QFile::encodeName(devicePathFor(port));
     m_fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (m_fd < 0) {
-        m_error = systemError(errno);
+        m_error = openError(errno);
         return false;
     }
     // Not shared with other programs, as a serial port is on other systems.

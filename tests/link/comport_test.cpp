@@ -1,6 +1,7 @@
 #include "link/comport.h"
 #include "link/serialposix.h"
 #include "ptypair.h"
+#include "refuseddevice.h"
 #include "support/testutil.h"
 
 #include <QSignalSpy>
@@ -83,6 +84,22 @@ TEST_F(ComPortTest, OpenFailureNamesThePortAndTheSystemReason)
         FAIL() << "opened a missing port";
     } catch (const EComError &error) {
         EXPECT_EQ(error.message(), QStringLiteral("TCOMPORT : cannot open /dev/z7-no-such-port\rNo such file or directory"));
+    }
+    EXPECT_FALSE(port.portOpen());
+}
+
+TEST_F(ComPortTest, OpenRefusedByTheSystemNamesTheDialoutGroup)
+{
+    const test::RefusedDevice device;
+    if (device.path().isEmpty())
+        GTEST_SKIP() << "no path that this user is refused";
+    port.setPort(device.path());
+    try {
+        port.open();
+        FAIL() << "opened a refused device";
+    } catch (const EComError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("TCOMPORT : cannot open ") + device.path()
+                                       + QStringLiteral("\rPermission denied (") + dialoutHint + u')');
     }
     EXPECT_FALSE(port.portOpen());
 }

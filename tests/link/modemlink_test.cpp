@@ -3,6 +3,7 @@
 #include "link/modemlink.h"
 #include "modemsim/telnetserver.h"
 #include "ptypair.h"
+#include "refuseddevice.h"
 #include "support/eventlines.h"
 #include "support/scripteddialogs.h"
 #include "support/testutil.h"
@@ -141,6 +142,21 @@ TEST_F(ModemLinkTest, FailedSerialConnectLogsTwoLinesAndShowsNoBox)
     EXPECT_FALSE(link.isModemOpen());
     EXPECT_EQ(messages(), (QStringList{QStringLiteral("0TRY CONNECT: COM port control (/dev/z7-missing)"),
                                        QStringLiteral("1  COM ERROR: COM port control (/dev/z7-missing)")}));
+    EXPECT_TRUE(dialogs.boxes.isEmpty());
+}
+
+TEST_F(ModemLinkTest, SerialPortRefusedToTheUserSaysWhichGroupIsNeeded)
+{
+    const test::RefusedDevice device;
+    if (device.path().isEmpty())
+        GTEST_SKIP() << "no path that this user is refused";
+    link.setComLan(clCom);
+    link.setSerialPort(device.path());
+    link.connectModem();
+    EXPECT_FALSE(link.isModemOpen());
+    const QString info = QStringLiteral("COM port control (%1)").arg(device.path());
+    EXPECT_EQ(messages(), (QStringList{QStringLiteral("0TRY CONNECT: ") + info, QStringLiteral("1  COM ERROR: ") + info,
+                                       QStringLiteral("1  COM ERROR: Permission denied (") + dialoutHint + u')'}));
     EXPECT_TRUE(dialogs.boxes.isEmpty());
 }
 

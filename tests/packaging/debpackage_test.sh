@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# The Debian packages, one check per call (see CMakeLists.txt):
+#   debpackage_test.sh <check> <source folder> <work folder>
+# "build" makes the packages into <work>/debs and unpacks both with dpkg -x
+# into <work>/root, as an installation would put them; the other checks look
+# at those. Nothing here reaches the network.
+set -euo pipefail
+CHECK=$1
+SRC=$2
+WORK=$3
+DEBS=$WORK/debs
+ROOT=$WORK/root
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+need() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/deps.sh installs it; run ./test.sh)"
+  done
+}
+
+deb() {  # the one package file of that name
+  local files=("$DEBS/$1"_*.deb)
+  [ ${#files[@]} -eq 1 ] && [ -f "${files[0]}" ] || fail "expected one $1 package in $DEBS"
+  echo "${files[0]}"
+}
+
+only_file() {  # the one file matching a pattern in the unpacked root
+  local files=("$ROOT"/$1)
+  [ ${#files[@]} -eq 1 ] && [ -f "${files[0]}" ] || fail "expected one file $1 in the package"
+  echo "${files[0]}"
+}
+
+desktop_key() {
+  sed -n "s/^$1=//p" "$(only_file 'usr/share/applications/*.desktop')"
+}
+
+case $CHECK in
+build)
+  need dpkg-buildflags dpkg-shlibdeps cpack
+  rm -rf "$DEBS" "$ROOT"
+  mkdir -p "$DEBS" "$ROOT"
+  "$SRC/packaging/build-deb.sh" "$WORK/build"
+  mv "$WORK/build"/*.deb "$DEBS/"
+  for file in "$DEBS"/*.deb; do dpkg -x "$file" "$ROOT"; done
+  deb z7config >/dev/null
+  deb z7modemsim >/dev/null
+  ;;
+
+Contents)
+  for package in z7config z7modemsim; do
+    file=$(deb "$package")
+    [ "$(dpkg-deb -f "$file" Package)" = "$package" ] || fail "$file is not named $package inside"
+    [ "$(dpkg-deb -f "$file" Version)" = "$Z7_VERSION-1" ] || fail "$package is not version $Z7_VERSION-1"
+    depends=$(dpkg-deb -f "$file" Depends)
+    [[ $depends == *libc6* && $depends == *libqt6core6* && $depends == *libtelnet2* ]] ||
+      fail "$package: the libraries it links are not all in Depends: $depends"
+    [ -x "$ROOT/usr/bin/$package" ] || fail "$package has no usr/bin/$package"
+    missing=$(ldd "$ROOT/usr/bin/$package" | grep 'not found' || true)
+    [ -z "$missing" ] || fail "$package needs libraries that are not installed: $missing"
+  done
+  [[ $(dpkg-deb -f "$(deb z7config)" Depends) == *libqt6widgets6* ]] || fail "z7config does not depend on Qt Widgets"
+  [[ $(dpkg-deb -f "$(deb z7modemsim)" Depends) != *libqt6widgets6* ]] || fail "the simulator pulls in Qt Widgets"
+  dpkg-deb -f "$(deb z7config)" Description | grep -q 'dialout group' || fail "z7config's description leaves out the dialout group"
+
+  config_files=$(dpkg-deb -c "$(deb z7config)" | awk '{print $NF}')
+  sim_files=$(dpkg-deb -c "$(deb z7modemsim)" | awk '{print $NF}')
+  for path in ./usr/bin/z7config ./usr/share/man/man1/z7config.1.gz ./usr/share/doc/z7config/copyright; do
+    grep -qxF "$path" <<<"$config_files" || fail "z7config lacks $path"
+  done
+  for path in ./usr/bin/z7modemsim ./usr/share/man/man1/z7modemsim.1.gz ./usr/share/doc/z7modemsim/copyright; do
+    grep -qxF "$path" <<<"$sim_files" || fail "z7modemsim lacks $path"
+  done
+  ! grep -q z7modemsim <<<"$config_files" || fail "z7config carries the simulator"
+  ! grep -q 'usr/bin/z7config\|usr/share/applications' <<<"$sim_files" || fail "z7modemsim carries the program"
+  ;;
+
+DesktopEntry)
+  need desktop-file-validate
+  entry=$(only_file 'usr/share/applications/*.desktop')
+  report=$(desktop-file-validate "$entry") || fail "desktop-file-validate: $report"
+  ! grep -E ': (error|warning):' <<<"$report" || fail "desktop-file-validate complains"
+  [ -x "$ROOT/usr/bin/$(desktop_key Exec | cut -d' ' -f1)" ] || fail "Exec names no program of the package"
+  only_file "usr/share/icons/hicolor/scalable/apps/$(desktop_key Icon).svg" >/dev/null
+  [[ $(desktop_key Categories) == *HamRadio* ]] || fail "the entry is not under HamRadio"
+  ;;
+
+Metainfo)
+  need appstreamcli
+  appstreamcli validate --no-net "$(only_file 'usr/share/metainfo/*.metainfo.xml')"
+  # The tree as a whole: the metainfo's launchable names the desktop entry beside it.
+  appstreamcli validate-tree --no-net "$ROOT"
+  grep -qF "<release version=\"$Z7_VERSION\"" "$(only_file 'usr/share/metainfo/*.metainfo.xml')" ||
+    fail "the metainfo does not name release $Z7_VERSION"
+  ;;
+
+Lintian)
+  need lintian
+  lintian --fail-on error,warning --info "$(deb z7config)" "$(deb z7modemsim)"
+  ;;
+
+StartsFromUnpackedRoot)
+  need xvfb-run xdotool
+  TMP=$(mktemp -d -t z7deb.XXXXXX)
+  trap 'rm -rf "$TMP"' EXIT
+  mkdir -m 0700 "$TMP/home" "$TMP/run"
+  # A user of its own: what the program writes outside --app-dir would show here.
+  env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$TMP/home" XDG_CACHE_HOME="$TMP/cache" \
+    XDG_RUNTIME_DIR="$TMP/run" QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1024x768x24' "$0" on-display "$SRC" "$WORK" "$TMP"
+  [ -f "$TMP/app/settings.ini" ] || fail "closing did not save settings.ini in the --app-dir folder"
+  [ -z "$(ls -A "$TMP/home")" ] || fail "the program wrote into the home folder: $(find "$TMP/home")"
+  [ "$(ls "$ROOT/usr/bin" | tr '\n' ' ')" = "z7config z7modemsim " ] || fail "files appeared next to the program"
+
+  # The simulator of its own package starts and says where it listens.
+  "$ROOT/usr/bin/z7modemsim" --port 0 --udp-port -1 >"$TMP/sim.out" 2>&1 &
+  sim=$!
+  for _ in $(seq 100); do
+    grep -q '^telnet 127.0.0.1 [1-9]' "$TMP/sim.out" && break
+    sleep 0.1
+  done
+  kill "$sim"
+  wait "$sim" || true
+  grep -q '^telnet 127.0.0.1 [1-9]' "$TMP/sim.out" || fail "the simulator did not start: $(cat "$TMP/sim.out")"
+  ;;
+
+on-display)  # under xvfb-run: start, wait for the main window, close it with its "X"
+  TMP=$4
+  "$ROOT/usr/bin/z7config" --app-dir "$TMP/app" >"$TMP/z7config.out" 2>&1 &
+  app=$!
+  window=
+  for _ in $(seq 300); do
+    window=$(xdotool search --onlyvisible --name '^Z7config$' 2>/dev/null | head -1 || true)
+    [ -n "$window" ] && break
+    kill -0 "$app" 2>/dev/null || fail "z7config ended before its window showed: $(cat "$TMP/z7config.out")"
+    sleep 0.1
+  done
+  if [ -z "$window" ]; then
+    kill "$app"
+    fail "no main window within 30 s: $(cat "$TMP/z7config.out")"
+  fi
+  for sub in log settings webupdate; do
+    [ -d "$TMP/app/$sub" ] || fail "$sub/ was not created in the --app-dir folder"
+  done
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  xdotool mousemove --window "$window" $((WIDTH - 16)) 17 click 1
+  for _ in $(seq 100); do
+    kill -0 "$app" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$app" 2>/dev/null; then
+    kill "$app"
+    fail "the main window did not close on its close button"
+  fi
+  status=0
+  wait "$app" || status=$?
+  [ "$status" -eq 0 ] || fail "z7config ended with status $status: $(cat "$TMP/z7config.out")"
+  ;;
+
+*)
+  fail "unknown check $CHECK"
+  ;;
+esac
+echo "PASS: $CHECK"
