@@ -182,9 +182,9 @@ TEST_F(SimulatorTest, GarbageNeverWedgesTheModem)
     }
     client.send(garbage);
     client.send("\x15\x1b\r");   // leaves any transfer mode the garbage may have started
-    test::waitFor([] { return false; }, 100);
-    RawTelnet next(simulator.telnetPort());
-    EXPECT_EQ(ask(next, "ANotch"), QByteArray("ANotch: OFF") + doublePrompt);
+    // The same session answers its next command (the garbage's own answers come before it).
+    client.send("\x1b" "ANotch\r\r");
+    EXPECT_TRUE(client.waitFor("ANotch: OFF" + doublePrompt).endsWith("ANotch: OFF" + doublePrompt));
 }
 
 // Fault knobs.

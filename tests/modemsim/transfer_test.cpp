@@ -112,7 +112,8 @@ TEST_F(TransferTest, DropAtAStepOfTheTransfer)
     EXPECT_TRUE(client.waitForDisconnect());
 }
 
-TEST_F(TransferTest, LeavingMidTransferDoesNotWedgeTheModem)
+// A client that goes away inside a sector leaves the server serving the next one.
+TEST_F(TransferTest, AClientLeavingMidTransferLeavesTheServerServing)
 {
     {
         RawTelnet client(simulator.telnetPort());
