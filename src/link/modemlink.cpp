@@ -219,6 +219,7 @@ void ModemLink::modemDataReceived(const QByteArray &data)
     if (bolLogModemAns) {
         astrModemAns += data;
         astrModemAnsText += data;
+        emit answerCollected();
     } else {
         emit terminalText(data);
     }

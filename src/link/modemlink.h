@@ -74,6 +74,7 @@ public:
 
 signals:
     void terminalText(const QByteArray &data);    // received while not collecting answers
+    void answerCollected();                       // bytes were added to the answer buffers
     void statusChanged();                         // status line texts may differ
     void linkStateChanged(bool open);             // opened, closed or lost
     void connectAttempted();                      // the button connected (or tried to)

@@ -30,6 +30,12 @@ ModemLogDownload::ModemLogDownload(ModemLink &link, Dialogs &dialogs, EventLog &
     timReadLog.setTimerType(Qt::PreciseTimer);
     connect(&timReadLog, &QTimer::timeout, this, &ModemLogDownload::tick);
     connect(&m_link, &ModemLink::linkStateChanged, this, &ModemLogDownload::linkStateChanged);
+    // A block that completes is taken at once rather than on the next tick:
+    // the next block is asked for while the line would otherwise stand idle.
+    connect(&m_link, &ModemLink::answerCollected, this, [this] {
+        if (stateReadLog == srlReadWait && timReadLog.isActive() && m_wait.isComplete(m_link.modemAns()))
+            tick();
+    });
 }
 
 QString ModemLogDownload::statusText(TStateReadLog state)
@@ -172,6 +178,7 @@ void ModemLogDownload::act(TStateReadLog state)
         if (intBlocksPos < intBlocksMax) {
             ++intBlocksPos;
             setReadLogState(srlReadNextBlock);
+            act(srlReadNextBlock);
         } else {
             setReadLogState(srlSave);
         }
