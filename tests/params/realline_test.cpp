@@ -1,15 +1,9 @@
 // "read parameters" and "write parameters" on a line like a real one:
 // latency, answers in pieces, status lines while idle, 115200 baud, on both
 // links. Every row must hold its own command's value.
-#include "core/busylock.h"
-#include "modemcmd/commandlist.h"
-#include "modemcmd/identification.h"
-#include "modemcmd/identmask.h"
 #include "modemsim/simtable.h"
-#include "params/parameterexchange.h"
-#include "params/parametertable.h"
+#include "support/exchangefixture.h"
 #include "support/realline.h"
-#include "support/simlink.h"
 
 #include <QRegularExpression>
 
@@ -18,9 +12,14 @@
 namespace z7 {
 namespace {
 
-class RealLineParametersTest : public ::testing::TestWithParam<test::RealLineCase>
+class RealLineParametersTest : public ::testing::TestWithParam<test::RealLineCase>, protected test::ExchangeFixture
 {
 protected:
+    RealLineParametersTest()
+        : ExchangeFixture(GetParam().link)
+    {
+    }
+
     void SetUp() override
     {
         test::putOnRealLine(sim.simulator, GetParam().realLine.line);
@@ -62,16 +61,6 @@ protected:
         ASSERT_TRUE(test::waitFor([this] { return !engine.isRunning() && !busy.isLocked(); }, 60000));
         ASSERT_FALSE(engine.aborted());
     }
-
-    test::SimLink sim{GetParam().link};
-    ParameterDescriptions descriptions;
-    BusyLock busy;
-    ModemIdentifier identifier{sim.link, sim.log, defaultIdentificationMask};
-    CommandListEngine engine{sim.link, sim.log, sim.dialogs};
-    ParameterTable table;
-    ParameterExchange exchange{table, descriptions, {sim.link, identifier, engine, sim.dialogs, sim.log}};
-    QMetaObject::Connection lockFollowsConversation =
-        QObject::connect(&sim.link.conversation(), &ModemConversation::busyChanged, &busy, &BusyLock::setLocked);
 };
 
 // A row that took another command's answer (a preamble's prompt, a status
