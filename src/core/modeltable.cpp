@@ -7,18 +7,18 @@ namespace z7 {
 
 namespace {
 constexpr std::array<ModelInfo, 12> models{{
-    {'A', 1, "KVT-M1", ".km1", nullptr, 0, false, 0},
-    {'B', 2, "KVT-M2", ".km2", nullptr, 0, false, 0},
-    {'C', 3, "KVT-M3", ".km3", nullptr, 0, false, 0},
-    {'D', 4, "KVT-M4", ".km4", nullptr, 0, false, 0},
-    {'E', 5, "KVT-M5", ".km5", nullptr, 0, false, 0},
-    {'F', 6, "KVT-M6", ".km6", nullptr, 0, false, 1},
-    {'G', 7, "KVT-M7", ".km7", nullptr, 0, false, 0},
-    {'H', 8, "KR-330", ".kr3", ".setk330", 0x40, true, 2},
-    {'I', 9, "KR-320", ".kr3", ".setk320", 0x20, true, 0},
-    {'K', 10, "KR-310", ".kr3", ".setk310", 0x80, false, 0},
-    {'L', 11, "KVT-N1", ".kn1", nullptr, 0, false, 0},
-    {'T', 12, "KVT-M8", ".km4", nullptr, 0, false, 0},
+    {'A', 1, "KVT-M1", ".km1", nullptr, 0, false, 0, nullptr},
+    {'B', 2, "KVT-M2", ".km2", nullptr, 0, false, 0, nullptr},
+    {'C', 3, "KVT-M3", ".km3", nullptr, 0, false, 0, nullptr},
+    {'D', 4, "KVT-M4", ".km4", nullptr, 0, false, 0, nullptr},
+    {'E', 5, "KVT-M5", ".km5", nullptr, 0, false, 0, nullptr},
+    {'F', 6, "KVT-M6", ".km6", nullptr, 0, false, 1, "KVT-M6"},
+    {'G', 7, "KVT-M7", ".km7", nullptr, 0, false, 0, nullptr},
+    {'H', 8, "KR-330", ".kr3", ".setk330", 0x40, true, 2, "Z7korvel KR-330"},
+    {'I', 9, "KR-320", ".kr3", ".setk320", 0x20, true, 0, nullptr},
+    {'K', 10, "KR-310", ".kr3", ".setk310", 0x80, false, 0, nullptr},
+    {'L', 11, "KVT-N1", ".kn1", nullptr, 0, false, 0, nullptr},
+    {'T', 12, "KVT-M8", ".km4", nullptr, 0, false, 0, nullptr},
 }};
 
 template <typename Pred>

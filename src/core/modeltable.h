@@ -18,6 +18,7 @@ struct ModelInfo
     quint8 parameterMaskBit;      // bit of a description line's "cfm:" mask; 0: no parameters
     bool hasParametersPage;       // the PARAMETERS page opens for it
     quint8 discoveryType;         // type byte of its network discovery answer; 0: no network interface
+    const char *discoveryName;    // how the discovery window names it; nullptr without a network interface
 };
 
 // Every known model, in type order.

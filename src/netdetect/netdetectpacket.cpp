@@ -46,11 +46,7 @@ QByteArray netDetectRequest()
 QString discoveryTypeName(quint8 type)
 {
     const ModelInfo *model = modelOfDiscoveryType(type);
-    if (!model)
-        return {};
-    const QString name = QString::fromLatin1(model->name);
-    // The KR models are the Z7korvel family; the KVT models carry no family name.
-    return name.startsWith(QLatin1String("KR-")) ? QStringLiteral("Z7korvel ") + name : name;
+    return model ? QString::fromLatin1(model->discoveryName) : QString();
 }
 
 NetDetectAnswer showNetDetectAnswer(const QByteArray &datagram)
