@@ -33,6 +33,8 @@ z7_install_deps() {
 z7_build() {  # z7_build <build dir> <cmake args...>
   local dir=$1
   shift
+  # ccache hits also for a checkout in another folder (a CI clone, a second worktree).
+  export CCACHE_BASEDIR="$Z7_ROOT" CCACHE_NOHASHDIR=1
   cmake -S "$Z7_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir"
 }
