@@ -9,9 +9,9 @@ void AnswerWait::waitForText(const QByteArray &text)
     astrModemAnsWait = text;
 }
 
-void AnswerWait::waitForLength(int length)
+void AnswerWait::waitForLength(int length, int ticks)
 {
-    intModemAnsTimeOut = waitTicks;
+    intModemAnsTimeOut = ticks;
     intModemAnsLength = length;
     astrModemAnsWait.clear();
 }

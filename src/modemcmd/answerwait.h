@@ -19,7 +19,9 @@ public:
     };
 
     void waitForText(const QByteArray &text);
-    void waitForLength(int length);
+    // A longer wait for an answer that comes only after a long block has
+    // crossed the line.
+    void waitForLength(int length, int ticks = waitTicks);
     void clear();
 
     // One tick against the answer buffer.

@@ -1,0 +1,71 @@
+#include "firmware/imagecheck.h"
+
+#include "firmware/packeddate.h"
+
+#include <QFileInfo>
+
+#include <sys/file.h>
+
+namespace z7 {
+
+bool FirmwareImage::extensionMatches(const QString &fileName, const QByteArray &expectedExtension)
+{
+    if (expectedExtension.isEmpty())
+        return false;
+    const QString name = QFileInfo(fileName).fileName();   // a dot in a folder name is no extension
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot < 0)
+        return false;
+    return name.mid(dot).toUpper() == QString::fromLatin1(expectedExtension).toUpper();
+}
+
+FirmwareImage::Check FirmwareImage::open(const QString &fileName, const QByteArray &expectedExtension)
+{
+    close();
+    if (!extensionMatches(fileName, expectedExtension))
+        return Check::WrongExtension;
+    // Read and write, and not shared: a read-only image or one that another
+    // update holds is refused, as it is in use elsewhere.
+    fsFirmFile.setFileName(fileName);
+    if (QFileInfo(fileName).isDir() || !fsFirmFile.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+        return Check::CannotOpen;
+    if (::flock(fsFirmFile.handle(), LOCK_EX | LOCK_NB) != 0) {
+        fsFirmFile.close();
+        return Check::CannotOpen;
+    }
+    intFirmFileSize = fsFirmFile.size();
+
+    QByteArray stamp;
+    if (fsFirmFile.seek(stampOffset))
+        stamp = fsFirmFile.read(4);
+    const std::optional<QDate> date = PackedDate::fromBytes(stamp).toDate();
+    if (stamp.size() < 4 || !date || !fsFirmFile.seek(0)) {
+        close();
+        return Check::InvalidTimeStamp;
+    }
+    m_date = *date;
+    return Check::Ok;
+}
+
+void FirmwareImage::close()
+{
+    if (fsFirmFile.isOpen())
+        fsFirmFile.close();   // the lock goes with the descriptor
+}
+
+QString FirmwareImage::errorText(Check check, const QString &fileName)
+{
+    switch (check) {
+    case Check::WrongExtension:
+        return QStringLiteral("No valid firmware file!\n\r") + fileName;
+    case Check::CannotOpen:
+        return QStringLiteral("File not found!\n\r") + fileName;
+    case Check::InvalidTimeStamp:
+        return QStringLiteral("File have invalid time stamp!\n\r") + fileName;
+    case Check::Ok:
+        break;
+    }
+    return QString();
+}
+
+} // namespace z7

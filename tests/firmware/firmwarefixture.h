@@ -1,0 +1,118 @@
+#pragma once
+
+#include "firmware/firmwareupdate.h"
+#include "modemcmd/identification.h"
+#include "modemcmd/identmask.h"
+#include "support/simlink.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace z7::test {
+
+constexpr char ack = 0x06;
+constexpr char nak = 0x15;
+
+// An image of `size` bytes, every byte value in it (FF too), dated `date`
+// in bytes 12-15.
+inline QByteArray firmwareImage(int size, const QDate &date)
+{
+    QByteArray bytes;
+    for (int i = 0; i < size; ++i)
+        bytes.append(static_cast<char>((i * 7 + i / 256) & 0xFF));
+    const auto word = static_cast<quint16>(date.day() | date.month() << 5 | (date.year() - 1980) << 9);
+    if (size >= 16) {
+        bytes[14] = static_cast<char>(word & 0xFF);
+        bytes[15] = static_cast<char>(word >> 8);
+    }
+    return bytes;
+}
+
+// The image as the flash holds it: zero-filled to whole sectors.
+inline QByteArray zeroFilled(QByteArray image, int sectorSize)
+{
+    const qsizetype rest = image.size() % sectorSize;
+    if (rest != 0)
+        image.append(sectorSize - rest, '\0');
+    return image;
+}
+
+// A firmware update against the simulated KR-330 (flash AT29C020 dated
+// 15 January 2024), with what it shows recorded.
+class FirmwareFixture
+{
+public:
+    explicit FirmwareFixture(LinkKind kind)
+        : sim(kind)
+    {
+        QObject::connect(&update, &FirmwareUpdate::statusChanged, [this](const QString &s) { statuses.append(s); });
+        QObject::connect(&update, &FirmwareUpdate::progressTextChanged, [this](const QString &s) { progressTexts.append(s); });
+        QObject::connect(&update, &FirmwareUpdate::progressRangeChanged, [this](int maximum) { range = maximum; });
+        QObject::connect(&update, &FirmwareUpdate::progressChanged, [this](int position) { positions.append(position); });
+        QObject::connect(&update, &FirmwareUpdate::finished, [this] { ++finishedCount; });
+    }
+
+    QString writeImage(const QByteArray &bytes, const QString &name = QStringLiteral("KR330_217.kr3"))
+    {
+        const QString file = dir.filePath(name);
+        writeFile(file, bytes);
+        return file;
+    }
+
+    // Connects, starts the update and waits for its end.
+    bool run(const QString &file, int timeoutMs = 30000)
+    {
+        if (!sim.connect() || !update.startUpdate(file))
+            return false;
+        return waitFor([this] { return !update.isRunning(); }, timeoutMs);
+    }
+
+    // The end path ran once: file closed (and free for the next update),
+    // answers no longer collected, the modem conversation released.
+    void expectEndedCleanly(const QString &file)
+    {
+        ASSERT_FALSE(statuses.isEmpty());
+        EXPECT_EQ(statuses.last(), QStringLiteral("UPDATE: END"));
+        EXPECT_EQ(update.state(), sufEnd);
+        EXPECT_EQ(finishedCount, 1);
+        EXPECT_FALSE(update.imageOpen());
+        EXPECT_FALSE(update.timer().isActive());
+        EXPECT_FALSE(sim.link.conversation().isBusy());
+        EXPECT_FALSE(sim.link.isLoggingAnswers());
+        EXPECT_TRUE(sim.link.modemAns().isEmpty());
+        FirmwareImage again;
+        EXPECT_EQ(again.open(file, ".kr3"), FirmwareImage::Check::Ok);
+    }
+
+    // The terminal gets what the modem says again.
+    bool modemAnswersOnTheTerminal()
+    {
+        sim.terminal.clear();
+        sim.link.sendModemCmd("ANotch");
+        return waitFor([this] { return sim.terminal.endsWith("ANotch: OFF\r\ncmd: "); });
+    }
+
+    // What the modem got over Telnet from the update command on.
+    QByteArray updateBytes() const
+    {
+        const qsizetype at = sim.modemReceived.indexOf("UPDATE\r");
+        return at < 0 ? QByteArray() : sim.modemReceived.mid(at);
+    }
+
+    QString lastEvent() const { return sim.messages().isEmpty() ? QString() : sim.messages().last(); }
+
+    QTemporaryDir dir;
+    SimLink sim;
+    ModemIdentifier identifier{sim.link, sim.log, defaultIdentificationMask};
+    FirmwareUpdate update{sim.link, identifier, sim.dialogs, sim.log};
+    QStringList statuses;
+    QStringList progressTexts;
+    QList<int> positions;
+    int range = -1;
+    int finishedCount = 0;
+};
+
+inline const QDate imageDate(2025, 6, 1);   // newer than the simulated flash
+
+} // namespace z7::test

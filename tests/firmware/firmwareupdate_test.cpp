@@ -1,0 +1,301 @@
+#include "firmwarefixture.h"
+#include "support/linkparams.h"
+#include "support/realline.h"
+
+#include <gtest/gtest.h>
+
+namespace z7 {
+namespace {
+
+using test::ack;
+using test::FirmwareFixture;
+using test::firmwareImage;
+using test::imageDate;
+using test::LinkKind;
+using test::zeroFilled;
+
+class FirmwareUpdateTest : public ::testing::TestWithParam<LinkKind>, public FirmwareFixture
+{
+protected:
+    FirmwareUpdateTest()
+        : FirmwareFixture(GetParam())
+    {
+    }
+};
+
+TEST_P(FirmwareUpdateTest, TheModemGetsTheWholeImageZeroFilled)
+{
+    const QByteArray image = firmwareImage(10 * 256 + 100, imageDate);
+    const QString file = writeImage(image);
+    ASSERT_TRUE(run(file));
+    EXPECT_EQ(sim.simulator.modem().flashedImage(), zeroFilled(image, 256));
+    EXPECT_TRUE(sim.dialogs.boxes.isEmpty());
+    const QStringList expected = {
+        QStringLiteral("UPDATE: GO"), QStringLiteral("UPDATE: Update comand send..."),
+        QStringLiteral("UPDATE: Update ACK send..."), QStringLiteral("UPDATE: Read flach info..."),
+        QStringLiteral("UPDATE: Check date info..."), QStringLiteral("UPDATE: Initialize file transfer..."),
+    };
+    EXPECT_EQ(statuses.mid(0, expected.size()), expected);
+    EXPECT_EQ(statuses.count(QStringLiteral("UPDATE: ACK file transfer...")), 12);   // the count and 11 sectors
+    EXPECT_EQ(range, 11);
+    EXPECT_EQ(progressTexts.last(), QStringLiteral("Byte 2660 of 2660 / Sector 11 of 11"));
+    EXPECT_EQ(sim.link.ModemData.astrFlashChipTyp, "AT29C020");
+    EXPECT_EQ(update.flashDate(), QDate(2024, 1, 15));
+    EXPECT_TRUE(lastEvent().startsWith(QStringLiteral("0FIRMWARE UPDATE: 2660 bytes in 11 sectors of 256 bytes written in ")))
+        << lastEvent().toStdString();
+    EXPECT_TRUE(lastEvent().endsWith(QStringLiteral(" bytes/s)"))) << lastEvent().toStdString();
+    expectEndedCleanly(file);
+    EXPECT_TRUE(modemAnswersOnTheTerminal());
+}
+
+TEST_P(FirmwareUpdateTest, ASecondPressWhileItRunsIsRefusedAndSendsNothing)
+{
+    const QByteArray image = firmwareImage(40 * 256, imageDate);
+    const QString file = writeImage(image);
+    ASSERT_TRUE(sim.connect());
+    ASSERT_TRUE(update.startUpdate(file));
+    ASSERT_TRUE(test::waitFor([this] { return update.sectorsDone() >= 2; }));
+    const qint64 sent = sim.link.ModemData.intTxBytes;
+    EXPECT_FALSE(update.startUpdate(file));
+    EXPECT_EQ(sim.link.ModemData.intTxBytes, sent);
+    ASSERT_EQ(sim.dialogs.texts(QStringLiteral("info")).size(), 1);
+    EXPECT_TRUE(sim.dialogs.texts(QStringLiteral("info"))[0].contains(QStringLiteral("FIRMWARE UPDATE")));
+    ASSERT_TRUE(test::waitFor([this] { return !update.isRunning(); }, 30000));
+    EXPECT_EQ(sim.simulator.modem().flashedImage(), image);
+    expectEndedCleanly(file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, FirmwareUpdateTest, ::testing::Values(LinkKind::Lan, LinkKind::Serial),
+                         test::linkTestName);
+
+// The same on lines that answer late, in pieces, with status lines, at 115200 baud.
+class FirmwareRealLineTest : public ::testing::TestWithParam<test::RealLineCase>, public FirmwareFixture
+{
+protected:
+    FirmwareRealLineTest()
+        : FirmwareFixture(GetParam().link)
+    {
+        test::putOnRealLine(sim.simulator, GetParam().realLine.line);
+    }
+};
+
+TEST_P(FirmwareRealLineTest, TheImageArrivesWhole)
+{
+    const QByteArray image = firmwareImage(6 * 256 + 1, imageDate);
+    const QString file = writeImage(image);
+    ASSERT_TRUE(run(file, 60000));
+    EXPECT_TRUE(sim.dialogs.boxes.isEmpty()) << sim.dialogs.boxes.value(0).text.toStdString();
+    EXPECT_EQ(sim.simulator.modem().flashedImage(), zeroFilled(image, 256));
+    expectEndedCleanly(file);
+    EXPECT_TRUE(modemAnswersOnTheTerminal());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, FirmwareRealLineTest, ::testing::ValuesIn(test::realLineCases()),
+                         test::realLineCaseName);
+
+// The exchange byte by byte on the network side, for the sector sizes of the chips.
+struct ShapeCase
+{
+    const char *name;
+    quint8 device;       // an Atmel device
+    int sectorSize;
+    int imageSize;
+    const char *countHex;
+};
+
+class TransferShapeTest : public ::testing::TestWithParam<ShapeCase>, public FirmwareFixture
+{
+protected:
+    TransferShapeTest()
+        : FirmwareFixture(LinkKind::Lan)
+    {
+    }
+};
+
+TEST_P(TransferShapeTest, AnnouncesTheSectorsAndZeroFillsOnlyTheLast)
+{
+    const ShapeCase &c = GetParam();
+    sim.simulator.modem().flash.device = c.device;
+    const QByteArray image = firmwareImage(c.imageSize, imageDate);
+    const QString file = writeImage(image);
+    ASSERT_TRUE(run(file));
+    const QByteArray sectors = zeroFilled(image, c.sectorSize);
+    EXPECT_EQ(updateBytes(), QByteArray("UPDATE\r") + ack + ack + QByteArray::fromHex(c.countHex) + sectors);
+    EXPECT_EQ(sim.simulator.modem().flashedImage(), sectors);
+    EXPECT_EQ(progressTexts.last(),
+              FirmwareUpdate::progressText(c.imageSize, c.imageSize, sectors.size() / c.sectorSize, sectors.size() / c.sectorSize));
+    expectEndedCleanly(file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, TransferShapeTest, ::testing::Values(
+    ShapeCase{"ExactSectors", 0xDA, 256, 1024, "0004"},
+    ShapeCase{"Image1000On256", 0xDA, 256, 1000, "0004"},     // 232 image bytes and 24 zeros in sector 4
+    ShapeCase{"Image1000On128", 0x5D, 128, 1000, "0008"},
+    ShapeCase{"OneByteOver", 0x5B, 512, 1025, "0003"},
+    ShapeCase{"SixteenBytes", 0xA4, 256, 16, "0001"},
+    ShapeCase{"ManySectors", 0xD5, 128, 300 * 128, "012C"}),
+    [](const ::testing::TestParamInfo<ShapeCase> &p) { return std::string(p.param.name); });
+
+TEST(FirmwareSerialSide, A64KiBSectorHasTheTimeToCrossTheLineBeforeItsAckIsDue)
+{
+    FirmwareFixture f(LinkKind::Serial);   // 115200 baud: 5.7 s for one sector
+    f.sim.simulator.modem().flash.maker = 0x01;
+    f.sim.simulator.modem().flash.device = 0xA4;   // Am29F040, 65535-byte sectors
+    const QByteArray image = firmwareImage(1000, imageDate);
+    const QString file = f.writeImage(image);
+    ASSERT_TRUE(f.run(file));
+    EXPECT_TRUE(f.sim.dialogs.boxes.isEmpty()) << f.sim.dialogs.boxes.value(0).text.toStdString();
+    EXPECT_EQ(f.sim.simulator.modem().flashedImage(), zeroFilled(image, 65535));
+    f.expectEndedCleanly(file);
+}
+
+TEST(FirmwareProgress, TheLabelCountsBytesAndSectorsAfterEachSector)
+{
+    FirmwareFixture f(LinkKind::Lan);
+    f.sim.simulator.modem().flash.device = 0xD5;   // 128-byte sectors
+    const QString file = f.writeImage(firmwareImage(1000, imageDate));
+    ASSERT_TRUE(f.run(file));
+    EXPECT_EQ(f.range, 8);
+    ASSERT_EQ(f.progressTexts.size(), 9);   // each of 8 sectors, then the end
+    EXPECT_EQ(f.progressTexts[2], QStringLiteral("Byte 384 of 1000 / Sector 3 of 8"));
+    EXPECT_EQ(f.progressTexts[7], QStringLiteral("Byte 1000 of 1000 / Sector 8 of 8"));
+    EXPECT_EQ(f.positions, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 8}));
+}
+
+struct QuestionCase
+{
+    const char *name;
+    QDate flashDate;     // invalid: erased flash
+    QList<bool> answers;
+    QStringList questions;
+    bool completes;
+};
+
+const QString unknownStamp = QStringLiteral("Unknown flash time stamp!\n\rDo you want abort?");
+const QString notNewer =
+    QStringLiteral("Flash time stamp higher or the same then file time stamp!\n\rDo you want abort?");
+
+class DateQuestionTest : public ::testing::TestWithParam<QuestionCase>, public FirmwareFixture
+{
+protected:
+    DateQuestionTest()
+        : FirmwareFixture(LinkKind::Lan)
+    {
+    }
+};
+
+TEST_P(DateQuestionTest, AsksOnlyWhenTheImageIsNotNewerOrTheFlashDateUnknown)
+{
+    const QuestionCase &c = GetParam();
+    sim.simulator.modem().flash.erased = !c.flashDate.isValid();
+    if (c.flashDate.isValid())
+        sim.simulator.modem().flash.date = c.flashDate;
+    sim.dialogs.confirmAnswers = c.answers;
+    const QByteArray image = firmwareImage(700, imageDate);
+    const QString file = writeImage(image);
+    ASSERT_TRUE(run(file));
+    EXPECT_EQ(sim.dialogs.texts(QStringLiteral("confirm")), c.questions);
+    EXPECT_EQ(sim.dialogs.boxes.size(), c.questions.size());
+    if (c.completes) {
+        EXPECT_EQ(sim.simulator.modem().flashedImage(), zeroFilled(image, 256));
+        EXPECT_FALSE(statuses.contains(QStringLiteral("UPDATE: ABORT")));
+    } else {
+        EXPECT_TRUE(sim.simulator.modem().flashedImage().isEmpty());
+        EXPECT_TRUE(updateBytes().endsWith(QByteArray(1, test::nak)));
+        EXPECT_FALSE(updateBytes().contains(QByteArray(1, ack) + ack));   // no sector count went out
+        EXPECT_TRUE(lastEvent().startsWith(QStringLiteral("1FIRMWARE UPDATE: stopped before the first sector: the operator")))
+            << lastEvent().toStdString();
+    }
+    expectEndedCleanly(file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dates, DateQuestionTest, ::testing::Values(
+    QuestionCase{"FlashOlder", QDate(2025, 5, 31), {}, {}, true},
+    QuestionCase{"SameDayNoGoesOn", imageDate, {false}, {notNewer}, true},
+    QuestionCase{"SameDayYesAborts", imageDate, {true}, {notNewer}, false},
+    QuestionCase{"FlashNewerNoGoesOn", QDate(2030, 1, 1), {false}, {notNewer}, true},
+    QuestionCase{"FlashNewerYesAborts", QDate(2030, 1, 1), {true}, {notNewer}, false},
+    QuestionCase{"ErasedNoGoesOn", QDate(), {false}, {unknownStamp}, true},   // the image is later than "never"
+    QuestionCase{"ErasedYesAborts", QDate(), {true}, {unknownStamp}, false}),
+    [](const ::testing::TestParamInfo<QuestionCase> &p) { return std::string(p.param.name); });
+
+TEST(FirmwareGreeting, ALineEndThatFollowsTheLoaderTextLateIsNoPartOfTheFlashInformation)
+{
+    FirmwareFixture f(LinkKind::Lan);
+    // After the gate: the loader's greeting leaves in two pieces, " exit." ending
+    // the first, its CR LF coming two ticks later in front of the flash information.
+    QObject::connect(&f.update, &FirmwareUpdate::statusChanged, [&f](const QString &status) {
+        if (status == QStringLiteral("UPDATE: GO"))
+            f.sim.simulator.modem().setLine({.chunkBytes = 60, .chunkPauseMs = 50});
+    });
+    const QByteArray image = firmwareImage(600, imageDate);
+    const QString file = f.writeImage(image);
+    ASSERT_TRUE(f.run(file));
+    EXPECT_EQ(f.sim.link.ModemData.astrFlashRawData, QByteArray::fromHex("1FDA00002F58"));
+    EXPECT_EQ(f.sim.simulator.modem().flashedImage(), zeroFilled(image, 256));
+    f.expectEndedCleanly(file);
+}
+
+struct RefusalCase
+{
+    const char *name;
+    char modelLetter;
+    const char *fileName;
+    int imageSize;       // -1: no file
+    const char *box;     // kind
+    const char *text;    // before "\n\r" and the file name; the whole text for "Modem not detected!"
+};
+
+class RefusedBeforeStartTest : public ::testing::TestWithParam<RefusalCase>, public FirmwareFixture
+{
+protected:
+    RefusedBeforeStartTest()
+        : FirmwareFixture(LinkKind::Lan)
+    {
+    }
+};
+
+TEST_P(RefusedBeforeStartTest, ShowsWhyAndNeverStartsTheLoader)
+{
+    const RefusalCase &c = GetParam();
+    sim.simulator.modem().identity.modelLetter = c.modelLetter;
+    QString file = dir.filePath(QString::fromLatin1(c.fileName));
+    if (c.imageSize >= 0)
+        file = writeImage(firmwareImage(c.imageSize, imageDate), QString::fromLatin1(c.fileName));
+    ASSERT_TRUE(sim.connect());
+    EXPECT_FALSE(update.startUpdate(file));
+    const QString expected = c.modelLetter == kr330Model().letter ? QString::fromLatin1(c.text) + QStringLiteral("\n\r") + file
+                                                                  : QString::fromLatin1(c.text);
+    EXPECT_EQ(sim.dialogs.texts(QString::fromLatin1(c.box)), QStringList{expected});
+    EXPECT_EQ(sim.dialogs.boxes.size(), 1);
+    EXPECT_TRUE(statuses.isEmpty());
+    EXPECT_FALSE(update.isRunning());
+    EXPECT_FALSE(sim.link.conversation().isBusy());
+    EXPECT_FALSE(sim.link.isLoggingAnswers());
+    EXPECT_TRUE(modemAnswersOnTheTerminal());
+    EXPECT_FALSE(sim.modemReceived.contains("UPDATE"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, RefusedBeforeStartTest, ::testing::Values(
+    RefusalCase{"NoModem", 'Z', "fw.kr3", 1000, "error", "Modem not detected!"},
+    RefusalCase{"OtherModel", 'H', "fw.km6", 1000, "error", "No valid firmware file!"},
+    RefusalCase{"NoFile", 'H', "gone.kr3", -1, "error", "File not found!"},
+    RefusalCase{"NoStamp", 'H', "short.kr3", 12, "error", "File have invalid time stamp!"}),
+    [](const ::testing::TestParamInfo<RefusalCase> &p) { return std::string(p.param.name); });
+
+TEST(FirmwareRefusal, AnotherJobHoldingTheModemRefusesTheUpdateBeforeAnyByte)
+{
+    FirmwareFixture f(LinkKind::Lan);
+    const QString file = f.writeImage(firmwareImage(1000, imageDate));
+    ASSERT_TRUE(f.sim.connect());
+    ASSERT_TRUE(f.sim.link.conversation().begin(QStringLiteral("READ PARAMETERS")));
+    EXPECT_FALSE(f.update.startUpdate(file));
+    EXPECT_EQ(f.sim.link.ModemData.intTxBytes, 0);
+    ASSERT_EQ(f.sim.dialogs.texts(QStringLiteral("info")).size(), 1);
+    EXPECT_TRUE(f.sim.dialogs.texts(QStringLiteral("info"))[0].contains(QStringLiteral("READ PARAMETERS")));
+    EXPECT_EQ(f.sim.link.conversation().job(), QStringLiteral("READ PARAMETERS"));
+    EXPECT_FALSE(f.update.isRunning());
+}
+
+} // namespace
+} // namespace z7
