@@ -47,12 +47,13 @@ trap cleanup EXIT
 "$BUILD/tools/modemsim/z7modemsim" --model "$MODEL" --port 0 --pty --udp-port 0 --http-port 0 "${LINE[@]}" >"$DEMO/sim.out" 2>&1 &
 SIM_PID=$!
 for _ in $(seq 50); do
-  grep -q '^telnet ' "$DEMO/sim.out" && grep -q '^udp ' "$DEMO/sim.out" && break
+  grep -q '^telnet ' "$DEMO/sim.out" && grep -q '^udp ' "$DEMO/sim.out" && grep -q '^http ' "$DEMO/sim.out" && break
   sleep 0.1
 done
 PORT=$(awk '/^telnet /{print $3}' "$DEMO/sim.out")
 UDP_PORT=$(awk '/^udp /{print $2}' "$DEMO/sim.out")
-if [ -z "$PORT" ] || [ -z "$UDP_PORT" ]; then
+WEB=$(awk '/^http /{print $2}' "$DEMO/sim.out")
+if [ -z "$PORT" ] || [ -z "$UDP_PORT" ] || [ -z "$WEB" ]; then
   cat "$DEMO/sim.out" >&2
   echo "The simulated modem did not start." >&2
   exit 1
@@ -62,7 +63,8 @@ sed 's/^/  /' "$DEMO/sim.out"
 
 mkdir -p "$DEMO/app"
 # "D" finds the simulated modem: the discovery request goes to its responder
-# on loopback only, never onto the network.
-printf '[MDM]\r\nComLan=1\r\nLanHost=127.0.0.1\r\nLanPort=%s\r\nNetDetectTo=127.0.0.1:%s\r\n' "$PORT" "$UDP_PORT" \
-  >"$DEMO/app/settings.ini"
+# on loopback only, never onto the network. The firmware list and its
+# downloads come from the simulator's web server on loopback too.
+printf '[MDM]\r\nComLan=1\r\nLanHost=127.0.0.1\r\nLanPort=%s\r\nNetDetectTo=127.0.0.1:%s\r\nFirmwareServer=%s\r\n' \
+  "$PORT" "$UDP_PORT" "$WEB" >"$DEMO/app/settings.ini"
 "$BUILD/src/app/z7config" --app-dir "$DEMO/app" "$@"

@@ -31,6 +31,7 @@ AppCore::AppCore(QString appDir, Dialogs &dialogs, std::unique_ptr<SerialPortSou
     , m_tools(m_link, m_identifier, dialogs)
     , m_logDownload(m_link, dialogs, m_eventLog, m_appDir + QStringLiteral("log/"))
     , m_firmwareUpdate(m_link, m_identifier, dialogs, m_eventLog)
+    , m_webUpdate(m_startSettings.firmwareServer.value_or(QString()), m_appDir + QStringLiteral("webupdate/"), m_eventLog)
     , m_exchange(m_parameterTable, m_descriptions, modemServices())
     , m_setFiles(m_parameterTable, m_link, dialogs, m_eventLog, m_appDir + QStringLiteral("settings/"),
                  m_startSettings.setSeed.value_or(defaultSetFileSeed))

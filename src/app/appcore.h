@@ -10,6 +10,7 @@
 #include "modemcmd/modemtools.h"
 #include "modemlog/logdownload.h"
 #include "firmware/firmwareupdate.h"
+#include "firmware/webupdate.h"
 #include "netdetect/netdetector.h"
 #include "params/description.h"
 #include "params/parameterexchange.h"
@@ -56,6 +57,7 @@ public:
     ModemTools &modemTools() { return m_tools; }
     ModemLogDownload &logDownload() { return m_logDownload; }
     FirmwareUpdate &firmwareUpdate() { return m_firmwareUpdate; }
+    WebUpdate &webUpdate() { return m_webUpdate; }
     const DescriptionIndex &descriptions() const { return m_descriptions.index; }
     ModemServices modemServices();
     ParameterTable &parameterTable() { return m_parameterTable; }
@@ -76,6 +78,7 @@ private:
     ModemTools m_tools;
     ModemLogDownload m_logDownload;
     FirmwareUpdate m_firmwareUpdate;
+    WebUpdate m_webUpdate;
     ParameterDescriptions m_descriptions;
     ParameterTable m_parameterTable;
     ParameterExchange m_exchange;

@@ -10,6 +10,7 @@
 #include "controls/mybutton.h"
 #include "controls/pagecontrolex.h"
 #include "controls/mypanel.h"
+#include "firmware/firmwarepage.h"
 #include "link/linkpanel.h"
 #include "modemcmd/modemtoolsmenu.h"
 #include "netdetect/frmnetdetect.h"
@@ -85,6 +86,7 @@ TfrmMain::TfrmMain(AppCore &core, QWidget *parent)
     connectNetDetect();
 
     m_linkPanel->fillComPortList(comPortEntries(m_core.portSource()));
+    m_firmware->resetFirmwareList();
     clickPageButton(PageButton::Terminal);
     updateStatusLine();
     loadSettings();
@@ -146,6 +148,12 @@ QWidget *TfrmMain::buildPages()
         if (!m_core.busyLock().isLocked())
             m_core.parameterExchange().readParameters();
     });
+
+    m_firmware = new FirmwarePage({m_core.webUpdate(), m_core.firmwareUpdate(), m_core.link(), m_core.identifier(),
+                                   m_core.busyLock(), m_core.dialogs(), m_core.eventLog(), m_core.settingsFile()});
+    auto *firmwareLayout = new QVBoxLayout(m_pages->page(QStringLiteral("tabUpdateFw")));
+    firmwareLayout->setContentsMargins(0, 0, 0, 0);
+    firmwareLayout->addWidget(m_firmware);
 
     m_eventLogView = new EventLogView;
     m_eventLogView->setObjectName(QStringLiteral("lbxEvents"));
@@ -287,6 +295,7 @@ void TfrmMain::saveSettings()
     settings.idMask = m_core.identifier().idMask();
     settings.setSeed = m_core.setFiles().seed();
     settings.netDetectTo = m_core.startSettings().netDetectTo;
+    settings.firmwareServer = m_core.startSettings().firmwareServer;
     try {
         z7::saveSettings(m_core.settingsFile(), settings);
     } catch (const FileError &error) {

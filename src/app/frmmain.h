@@ -8,6 +8,7 @@ namespace z7 {
 
 class AppCore;
 class EventLogView;
+class FirmwarePage;
 class LinkPanel;
 class TMyButton;
 class TPageControlEx;
@@ -41,6 +42,7 @@ public:
     QString statusDataText() const;
     LinkPanel &linkPanel() { return *m_linkPanel; }
     TerminalPage &terminalPage() { return *m_terminal; }
+    FirmwarePage &firmwarePage() { return *m_firmware; }
     TfrmNetDetect &netDetectWindow() { return *m_netDetect; }
     TfrmParaEdit &paraEdit() { return *m_paraEdit; }
 
@@ -71,6 +73,7 @@ private:
     QList<TMyButton *> m_pageButtons;
     LinkPanel *m_linkPanel = nullptr;
     TerminalPage *m_terminal = nullptr;
+    FirmwarePage *m_firmware = nullptr;
     TfrmParaEdit *m_paraEdit = nullptr;
     TPageControlEx *m_pages = nullptr;
     EventLogView *m_eventLogView = nullptr;

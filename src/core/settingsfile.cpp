@@ -66,6 +66,7 @@ AppSettings loadSettings(const QString &fileName)
         settings.lanPort.reset();   // the port field's default stands in
     settings.comDevice = text(sections, "MDM", "ComDevice");
     settings.netDetectTo = text(sections, "MDM", "NetDetectTo");
+    settings.firmwareServer = text(sections, "MDM", "FirmwareServer");
     if (const std::optional<QString> mask = text(sections, "MDM", "IdMask")) {
         bool ok = false;
         const quint32 value = mask->toUInt(&ok, 16);
@@ -103,6 +104,8 @@ void saveSettings(const QString &fileName, const AppSettings &settings)
         line("SetSeed", QString::number(*settings.setSeed, 16).rightJustified(16, u'0').toUpper());
     if (settings.netDetectTo)
         line("NetDetectTo", *settings.netDetectTo);
+    if (settings.firmwareServer)
+        line("FirmwareServer", *settings.firmwareServer);
     saveBytes(out.toUtf8(), fileName);
 }
 

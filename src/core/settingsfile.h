@@ -21,6 +21,7 @@ struct AppSettings
     std::optional<quint32> idMask;      // [MDM] IdMask: identification mask, hexadecimal
     std::optional<quint64> setSeed;     // [MDM] SetSeed: key of the parameter set files, hexadecimal
     std::optional<QString> netDetectTo; // [MDM] NetDetectTo: where the network discovery request goes
+    std::optional<QString> firmwareServer; // [MDM] FirmwareServer: base address of the firmware web server
 };
 
 // The modem's factory network host name, used until the user types another.

@@ -16,7 +16,14 @@ FirmwareWebServer::FirmwareWebServer(QString root)
     , m_server(std::make_unique<httplib::Server>())
 {
     m_server->set_keep_alive_timeout(1);
-    m_server->set_pre_routing_handler([this](const httplib::Request &, httplib::Response &response) {
+    m_server->set_pre_routing_handler([this](const httplib::Request &request, httplib::Response &response) {
+        QString entry = QString::fromStdString(request.method + ' ' + request.path);
+        if (request.has_header("Range"))
+            entry += u' ' + QString::fromStdString(request.get_header_value("Range"));
+        {
+            const std::lock_guard lock(m_logMutex);
+            m_requestLog.append(entry);
+        }
         if (++m_requests == m_failRequest.load()) {
             response.status = 500;
             response.set_content("simulated server failure", "text/plain");
@@ -34,6 +41,11 @@ FirmwareWebServer::FirmwareWebServer(QString root)
         if (!file.open(QIODevice::ReadOnly)) {
             response.status = 404;
             return;
+        }
+        if (m_ignoreRanges) {
+            // cpp-httplib cuts any answer to the ranges asked for; a server
+            // that ignores them has to forget them.
+            const_cast<httplib::Request &>(request).ranges.clear();
         }
         auto content = std::make_shared<std::string>(file.readAll().toStdString());
         if (!m_noContentLength) {
@@ -66,6 +78,10 @@ bool FirmwareWebServer::start(const QString &host, int port)
     if (m_port < 0)
         return false;
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    // cpp-httplib's stop() does nothing until the server runs: a stop right
+    // after the start would leave the thread listening for ever.
+    for (int i = 0; i < 5000 && !m_server->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 
@@ -75,6 +91,12 @@ void FirmwareWebServer::stop()
         return;
     m_server->stop();
     m_thread.join();
+}
+
+QStringList FirmwareWebServer::requestLog() const
+{
+    const std::lock_guard lock(m_logMutex);
+    return m_requestLog;
 }
 
 QString FirmwareWebServer::baseUrl() const

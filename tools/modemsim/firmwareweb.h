@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace httplib {
@@ -37,6 +39,9 @@ public:
 
     void setFailRequest(int n) { m_failRequest = n; }
     void setNoContentLength(bool on) { m_noContentLength = on; }
+    void setIgnoreRanges(bool on) { m_ignoreRanges = on; }   // answer a range request with the whole file (200)
+    // Every request so far: "HEAD <path>" or "GET <path>" with " <Range header>" when one was sent.
+    QStringList requestLog() const;
 
     // Writes a demo catalogue (released and beta lists) with zipped images
     // for several models, each carrying a valid date stamp.
@@ -51,6 +56,9 @@ private:
     std::atomic<int> m_requests{0};
     std::atomic<int> m_failRequest{-1};
     std::atomic<bool> m_noContentLength{false};
+    std::atomic<bool> m_ignoreRanges{false};
+    mutable std::mutex m_logMutex;
+    QStringList m_requestLog;
 };
 
 } // namespace z7::sim

@@ -1,0 +1,297 @@
+#include "firmware/firmwarepage.h"
+
+#include "controls/mybutton.h"
+#include "controls/myprogressbar.h"
+#include "core/busylock.h"
+#include "core/dialogs.h"
+#include "core/eventlog.h"
+#include "core/modeltable.h"
+#include "core/modemtext.h"
+#include "firmware/catalogue.h"
+#include "firmware/firmwareupdate.h"
+#include "firmware/webupdate.h"
+#include "link/modemlink.h"
+#include "modemcmd/identification.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace z7 {
+
+namespace {
+template<typename Widget>
+Widget *named(Widget *widget, const char *name, const QRect &geometry)
+{
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(geometry);
+    return widget;
+}
+
+QString serverText(const WebUpdate &web)
+{
+    if (web.hasServer())
+        return QStringLiteral("Firmware web server: %1").arg(web.server().toString());
+    if (web.serverSetting().trimmed().isEmpty())
+        return QStringLiteral("Firmware web server: not set (%1= in settings.ini)").arg(QLatin1String(WebUpdate::settingKey));
+    return QStringLiteral("Firmware web server: \"%1\" is no http:// address").arg(web.serverSetting());
+}
+} // namespace
+
+FirmwarePage::FirmwarePage(const Services &services, QWidget *parent)
+    : QWidget(parent)
+    , m_services(services)
+    , m_mbtnGetWebInfo(named(new TMyButton(QStringLiteral("get firmware list from web server"), this), "mbtnGetWebInfo",
+                             {16, 16, 220, 25}))
+    , m_lblWebServer(named(new QLabel(this), "lblWebServer", {248, 16, 433, 25}))
+    , m_acbxFirmFile(named(new QComboBox(this), "acbxFirmFile", {16, 54, 473, 22}))
+    , m_mbtnDownload(named(new TMyButton(QStringLiteral("download selected firmware"), this), "mbtnDownload",
+                           {501, 52, 180, 25}))
+    , m_edtFirmFile(named(new QLineEdit(this), "edtFirmFile", {16, 92, 473, 22}))
+    , m_myButton2(named(new TMyButton(QStringLiteral("load local firmware file"), this), "MyButton2", {501, 90, 180, 25}))
+    , m_mbtnUpdate(named(new TMyButton(QStringLiteral("update firmware"), this), "mbtnUpdate", {501, 128, 180, 25}))
+    , m_pbarHttp(named(new TMyProgressBar(this), "pbarHttp", {16, 172, 665, 20}))
+    , m_lblHttpStatus(named(new QLabel(this), "lblHttpStatus", {16, 198, 473, 20}))
+    , m_lblHttpSpeed(named(new QLabel(this), "lblHttpSpeed", {501, 198, 180, 20}))
+{
+    setObjectName(QStringLiteral("FirmwarePage"));
+    m_lblWebServer->setText(serverText(m_services.web));
+    m_lblWebServer->setToolTip(m_services.settingsFile);
+    m_edtFirmFile->setReadOnly(true);
+    m_lblHttpSpeed->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_pbarHttp->setBorder(0);
+    m_pbarHttp->setGlowPaint(true);
+    m_pbarHttp->setShowPercent(true);
+    m_pbarHttp->setBackColors(palette().color(QPalette::Button), QColor(0xF7, 0xF7, 0xF7));
+    m_pbarHttp->setBarColors(QColor(0xB0, 0xD8, 0xFF), QColor(0x6C, 0xB6, 0xFF));
+    m_pbarHttp->setEdgeColors(QColor(), QColor());
+    m_pbarHttp->setDialogs(&m_services.dialogs);
+
+    connect(m_mbtnGetWebInfo, &TMyButton::clicked, this, &FirmwarePage::mbtnGetWebInfoClick);
+    connect(m_acbxFirmFile, &QComboBox::currentIndexChanged, this, &FirmwarePage::acbxFirmFileChange);
+    connect(m_mbtnDownload, &TMyButton::clicked, this, &FirmwarePage::mbtnDownloadClick);
+    connect(m_myButton2, &TMyButton::clicked, this, &FirmwarePage::myButton2Click);
+    connect(m_mbtnUpdate, &TMyButton::clicked, this, &FirmwarePage::mbtnUpdateClick);
+
+    WebUpdate &web = m_services.web;
+    connect(&web, &WebUpdate::listFetched, this, &FirmwarePage::listFetched);
+    connect(&web, &WebUpdate::downloadFinished, this, &FirmwarePage::downloadFinished);
+    connect(&web, &WebUpdate::statusChanged, this, &FirmwarePage::setStatus);
+    connect(&web, &WebUpdate::speedChanged, m_lblHttpSpeed, &QLabel::setText);
+    connect(&web, &WebUpdate::progressRangeChanged, m_pbarHttp, &TMyProgressBar::setMaximum);
+    connect(&web, &WebUpdate::progressChanged, m_pbarHttp, &TMyProgressBar::setPosition);
+
+    FirmwareUpdate &update = m_services.update;
+    connect(&update, &FirmwareUpdate::statusChanged, this, &FirmwarePage::setStatus);
+    connect(&update, &FirmwareUpdate::progressTextChanged, m_lblHttpSpeed, &QLabel::setText);
+    connect(&update, &FirmwareUpdate::progressRangeChanged, m_pbarHttp, &TMyProgressBar::setMaximum);
+    connect(&update, &FirmwareUpdate::progressChanged, m_pbarHttp, &TMyProgressBar::setPosition);
+    connect(&update, &FirmwareUpdate::finished, this, [this] {
+        m_updating = false;
+        refreshControls();
+    });
+    connect(&m_services.busyLock, &BusyLock::lockChanged, this, &FirmwarePage::refreshControls);
+
+    showFirmListMessage(QString());
+    refreshControls();
+}
+
+FirmwarePage::~FirmwarePage() = default;
+
+QString FirmwarePage::firmFile() const
+{
+    return m_edtFirmFile->text();
+}
+
+void FirmwarePage::setStatus(const QString &status)
+{
+    m_lblHttpStatus->setText(status);
+}
+
+void FirmwarePage::showFirmListMessage(const QString &message)
+{
+    strHttpSelFirmFileName.clear();
+    m_listHasEntries = false;
+    m_acbxFirmFile->clear();
+    m_acbxFirmFile->addItem(message);
+    m_acbxFirmFile->setCurrentIndex(0);
+    refreshControls();
+}
+
+void FirmwarePage::resetFirmwareList()
+{
+    showFirmListMessage(QStringLiteral("Please click 'get firmware list' button to load firmware list from web server!"));
+    m_lblHttpStatus->clear();
+    m_lblHttpSpeed->clear();
+    m_pbarHttp->setPosition(0);
+}
+
+void FirmwarePage::mbtnGetWebInfoClick()
+{
+    WebUpdate &web = m_services.web;
+    if (web.isFetching() || web.isDownloading())
+        return;
+    if (!web.hasServer()) {
+        setStatus(QStringLiteral("No firmware web server set..."));
+        const QString what =
+            web.serverSetting().trimmed().isEmpty()
+                ? QStringLiteral("No firmware web server is set.")
+                : QStringLiteral("The firmware web server \"%1\" is no http:// address.").arg(web.serverSetting());
+        m_services.dialogs.infoBox(
+            QStringLiteral("%1\n\r\n\rTo set it, close Z7config, add the line\n\r    %2=http://<host>:<port>\n\r"
+                           "to the section [MDM] of\n\r    %3\n\rand start Z7config again.")
+                .arg(what, QLatin1String(WebUpdate::settingKey), m_services.settingsFile));
+        return;
+    }
+    ModemLink &link = m_services.link;
+    if (!link.isModemOpen()) {
+        link.connectModem();
+        if (!link.isModemOpen())
+            return;
+    }
+    // The modem as the last identification left it: no identification here.
+    m_listLetter = link.ModemData.achrKvtTyp;
+    setStatus(QStringLiteral("Get web server firmware list..."));
+    web.fetchList();
+    refreshControls();
+}
+
+void FirmwarePage::listFetched(bool ok, const QStringList &lines)
+{
+    refreshControls();
+    if (!ok) {
+        setStatus(QStringLiteral("Web server firmware list not found..."));
+        return;
+    }
+    setStatus(QStringLiteral("Read web server firmware list..."));
+    QStringList entries;
+    for (const QString &entry : firmwareEntries(lines, m_listLetter)) {
+        // An entry names a folder below webupdate/ and a file on the server.
+        if (const QString problem = plainNameProblem(entry); !problem.isEmpty())
+            m_services.eventLog.addEventError(QStringLiteral("FIRMWARE LIST: entry \"%1\" left out: %2").arg(entry, problem));
+        else
+            entries.append(entry);
+    }
+    const QString letter = m_listLetter > ' ' ? QString(QLatin1Char(m_listLetter)) : QStringLiteral("none");
+    m_services.eventLog.addEventInfo(
+        QStringLiteral("FIRMWARE LIST: %1 entries for this modem (type letter %2)").arg(entries.size()).arg(letter));
+    if (entries.isEmpty()) {
+        showFirmListMessage(QStringLiteral("Firmware file not found!"));
+        setStatus(QStringLiteral("No firmware found for this modem..."));
+        return;
+    }
+    m_acbxFirmFile->clear();
+    m_acbxFirmFile->addItems(entries);
+    m_acbxFirmFile->setCurrentIndex(0);
+    m_listHasEntries = true;
+    acbxFirmFileChange();
+    setStatus(QStringLiteral("Please select firmware file and press DOWNLOAD."));
+    m_pbarHttp->setPosition(m_pbarHttp->maximum());
+    refreshControls();
+}
+
+void FirmwarePage::acbxFirmFileChange()
+{
+    if (m_listHasEntries)
+        strHttpSelFirmFileName = m_acbxFirmFile->currentText();
+}
+
+// The firmware files of the listed model: the identified modem's kind,
+// else the kind the list was made for.
+QString FirmwarePage::imageExtension() const
+{
+    const QByteArray extension = m_services.link.ModemData.astrFlashFileExt;
+    if (!extension.isEmpty())
+        return fromModem(extension);
+    const ModelInfo *model = modelOfLetter(m_listLetter);
+    return model ? QLatin1String(model->firmwareExtension) : QString();
+}
+
+void FirmwarePage::mbtnDownloadClick()
+{
+    WebUpdate &web = m_services.web;
+    if (web.isDownloading()) {
+        web.stop();
+        return;
+    }
+    if (strHttpSelFirmFileName.isEmpty() || !web.download(strHttpSelFirmFileName, imageExtension()))
+        return;
+    m_mbtnDownload->setCaption(QStringLiteral("stop download"));
+    refreshControls();
+}
+
+void FirmwarePage::downloadFinished(const WebDownloadOutcome &outcome)
+{
+    m_mbtnDownload->setCaption(QStringLiteral("download selected firmware"));
+    refreshControls();
+    switch (outcome.end) {
+    case WebDownloadOutcome::Failed:
+        m_services.dialogs.errorBox(outcome.error);
+        return;
+    case WebDownloadOutcome::Stopped:
+        setStatus(QStringLiteral("Download stopped"));
+        m_lblHttpSpeed->clear();
+        return;
+    case WebDownloadOutcome::Searched:
+        break;
+    }
+    m_updateAllowed = false;
+    if (!outcome.problems.isEmpty())
+        m_services.dialogs.errorBox(QStringLiteral("Not unpacked from the archive:\n\r")
+                                    + outcome.problems.join(QStringLiteral("\n\r")));
+    if (!outcome.images.isEmpty()) {
+        if (outcome.images.size() > 1)
+            m_services.dialogs.infoBox(QStringLiteral("More than 1 firmware file found!"));
+        m_edtFirmFile->setText(outcome.images.constFirst());
+        m_updateAllowed = true;
+    }
+    refreshControls();
+}
+
+void FirmwarePage::myButton2Click()
+{
+    {
+        const ConversationScope job(m_services.link.conversation(), QStringLiteral("FIRMWARE FILE"));
+        if (!job.granted()) {
+            m_services.dialogs.infoBox(m_services.link.conversation().busyMessage());
+            return;
+        }
+        if (!m_services.identifier.modemDetected()) {
+            m_services.dialogs.errorBox(QStringLiteral("Modem not detected!"));
+            return;
+        }
+    }
+    const QString extension = imageExtension();
+    const QString file = m_services.dialogs.openFileName(
+        {m_services.web.webUpdateFolder(), QStringLiteral("Firmware file|*") + extension, extension, QString()});
+    if (file.isEmpty())
+        return;
+    m_edtFirmFile->setText(file);
+    m_updateAllowed = true;
+    refreshControls();
+}
+
+void FirmwarePage::mbtnUpdateClick()
+{
+    if (m_services.update.startUpdate(m_edtFirmFile->text())) {
+        m_updating = m_services.update.isRunning();
+        refreshControls();
+    }
+}
+
+// Which controls may start something now. The download button stays
+// usable while a download runs: it stops it.
+void FirmwarePage::refreshControls()
+{
+    const WebUpdate &web = m_services.web;
+    const bool downloading = web.isDownloading();
+    const bool webIdle = !downloading && !web.isFetching() && !m_updating;
+    const bool modemBusy = m_services.busyLock.isLocked();
+    m_mbtnGetWebInfo->setEnabled(webIdle);
+    m_acbxFirmFile->setEnabled(m_listHasEntries && webIdle);
+    m_mbtnDownload->setEnabled(downloading || (m_listHasEntries && webIdle));
+    m_myButton2->setEnabled(!downloading && !modemBusy);
+    m_mbtnUpdate->setEnabled(m_updateAllowed && !downloading && !modemBusy);
+}
+
+} // namespace z7

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+
+namespace z7 {
+
+class BusyLock;
+class Dialogs;
+class EventLog;
+class FirmwareUpdate;
+class ModemIdentifier;
+class ModemLink;
+class TMyButton;
+class TMyProgressBar;
+class WebUpdate;
+struct WebDownloadOutcome;
+
+// The FIRMWARE page: the firmware list from the web server and its
+// download, the choice of a local firmware file, and "update firmware".
+// The status label, the speed label and the progress bar show the
+// download, and the update while it runs.
+class FirmwarePage : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Services
+    {
+        WebUpdate &web;
+        FirmwareUpdate &update;
+        ModemLink &link;
+        ModemIdentifier &identifier;
+        BusyLock &busyLock;
+        Dialogs &dialogs;
+        EventLog &eventLog;
+        QString settingsFile;   // where the operator sets the web server
+    };
+
+    explicit FirmwarePage(const Services &services, QWidget *parent = nullptr);
+    ~FirmwarePage() override;
+
+    // The list holds only this message and is disabled.
+    void showFirmListMessage(const QString &message);
+    // The page as the program starts: the hint in the list, empty labels,
+    // the bar at 0.
+    void resetFirmwareList();
+
+    void mbtnGetWebInfoClick();
+    void acbxFirmFileChange();
+    // Starts the download of the selected entry, or stops the running one.
+    void mbtnDownloadClick();
+    void myButton2Click();
+    void mbtnUpdateClick();
+
+    const QString &selectedFirmFileName() const { return strHttpSelFirmFileName; }
+    QString firmFile() const;
+
+private:
+    void listFetched(bool ok, const QStringList &lines);
+    void downloadFinished(const WebDownloadOutcome &outcome);
+    void setStatus(const QString &status);
+    QString imageExtension() const;
+    void refreshControls();
+
+    Services m_services;
+    TMyButton *m_mbtnGetWebInfo;
+    QLabel *m_lblWebServer;
+    QComboBox *m_acbxFirmFile;
+    TMyButton *m_mbtnDownload;
+    QLineEdit *m_edtFirmFile;
+    TMyButton *m_myButton2;
+    TMyButton *m_mbtnUpdate;
+    TMyProgressBar *m_pbarHttp;
+    QLabel *m_lblHttpStatus;
+    QLabel *m_lblHttpSpeed;
+
+    QString strHttpSelFirmFileName;
+    char m_listLetter = 0;          // the type letter the list was filtered with
+    bool m_listHasEntries = false;
+    bool m_updateAllowed = true;    // mbtnUpdate, apart from the locks
+    bool m_updating = false;        // the firmware update runs
+};
+
+} // namespace z7

@@ -1,0 +1,218 @@
+#include "firmware/webupdate.h"
+
+#include "core/eventlog.h"
+#include "core/fileutil.h"
+#include "firmware/catalogue.h"
+#include "firmware/firmwarearchive.h"
+#include "firmware/sizetext.h"
+
+#include <QFileInfo>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace z7 {
+
+namespace {
+const char *const entryFileSuffixes[] = {".txt", ".pdf", ".zip"};
+constexpr int releaseNotes = 0;
+constexpr qint64 maxNotesBytes = 16 << 20;
+constexpr int archive = 2;
+
+// Release notes are kept with CR LF line ends.
+void normaliseLineEnds(const QString &fileName)
+{
+    QFile file(fileName);
+    if (file.size() > maxNotesBytes || !file.open(QIODevice::ReadOnly))
+        return;   // notes that long are no notes: they stay as they came
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
+    QStringList lines = QString::fromLatin1(file.readAll()).split(lineEnd);
+    file.close();
+    if (!lines.isEmpty() && lines.constLast().isEmpty())
+        lines.removeLast();
+    QString text;
+    for (const QString &line : lines)
+        text += line + QStringLiteral("\r\n");
+    saveTextAsBytes(text, fileName);
+}
+} // namespace
+
+WebUpdate::WebUpdate(QString serverSetting, QString webUpdateFolder, EventLog &eventLog, QObject *parent)
+    : QObject(parent)
+    , m_serverSetting(std::move(serverSetting))
+    , m_server(firmwareServerUrl(m_serverSetting))
+    , m_webUpdateFolder(std::move(webUpdateFolder))
+    , m_eventLog(eventLog)
+{
+    m_network.setProxy(QNetworkProxy::NoProxy);
+    m_network.setTransferTimeout(transferTimeoutMs);
+    connect(&m_download, &HttpDownload::statusChanged, this, &WebUpdate::statusChanged);
+    connect(&m_download, &HttpDownload::speedChanged, this, &WebUpdate::speedChanged);
+    connect(&m_download, &HttpDownload::progressRangeChanged, this, &WebUpdate::progressRangeChanged);
+    connect(&m_download, &HttpDownload::progressChanged, this, &WebUpdate::progressChanged);
+    connect(&m_download, &HttpDownload::finished, this, &WebUpdate::fileFinished);
+}
+
+WebUpdate::~WebUpdate()
+{
+    if (m_listReply) {
+        m_listReply->disconnect(this);
+        m_listReply->abort();
+    }
+}
+
+bool WebUpdate::fetchList()
+{
+    if (!hasServer() || isFetching() || isDownloading())
+        return false;
+    m_versions.clear();
+    m_fetchingBeta = false;
+    getList(catalogueVersionsPath);
+    return true;
+}
+
+void WebUpdate::getList(const char *path)
+{
+    m_listReply = m_network.get(QNetworkRequest(firmwareResourceUrl(m_server, QLatin1String(path))));
+    connect(m_listReply, &QNetworkReply::finished, this, &WebUpdate::listPartArrived);
+    connect(m_listReply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
+        if (received > maxCatalogueBytes && m_listReply)
+            m_listReply->abort();   // no catalogue is that long
+    });
+}
+
+void WebUpdate::listPartArrived()
+{
+    QNetworkReply *reply = m_listReply;
+    reply->deleteLater();
+    m_listReply = nullptr;
+    const bool tooLong = reply->bytesAvailable() > maxCatalogueBytes || reply->error() == QNetworkReply::OperationCanceledError;
+    if (reply->error() != QNetworkReply::NoError || tooLong) {
+        const QString reason = tooLong ? QStringLiteral("longer than %1").arg(sizeText(maxCatalogueBytes))
+                                       : reply->errorString();
+        m_eventLog.addEventError(QStringLiteral("FIRMWARE LIST: %1: %2").arg(reply->url().toString(), reason));
+        emit listFetched(false, {});
+        return;
+    }
+    if (!m_fetchingBeta) {
+        m_versions = reply->readAll();
+        m_fetchingBeta = true;
+        getList(catalogueBetaPath);
+        return;
+    }
+    const QStringList lines = catalogueLines(m_versions, reply->readAll());
+    m_eventLog.addEventInfo(QStringLiteral("FIRMWARE LIST: %1 lines from %2").arg(lines.size()).arg(m_server.toString()));
+    emit listFetched(true, lines);
+}
+
+bool WebUpdate::download(const QString &entry, const QString &imageExtension)
+{
+    if (!hasServer() || isFetching() || isDownloading())
+        return false;
+    if (const QString problem = plainNameProblem(entry); !problem.isEmpty()) {
+        m_eventLog.addEventError(QStringLiteral("FIRMWARE DOWNLOAD: \"%1\" refused: %2").arg(entry, problem));
+        return false;
+    }
+    m_entry = entry;
+    m_imageExtension = imageExtension;
+    m_file = 0;
+    m_eventLog.addEventInfo(QStringLiteral("FIRMWARE DOWNLOAD: %1 from %2").arg(entry, m_server.toString()));
+    if (!forcePath(entryFolder(entry))) {
+        endDownload({WebDownloadOutcome::Failed, QStringLiteral("Cannot create the folder %1").arg(entryFolder(entry)), {}, {}});
+        return true;
+    }
+    nextFile();
+    return true;
+}
+
+void WebUpdate::stop()
+{
+    if (m_download.isRunning())
+        m_download.stop();   // fileFinished ends the download
+}
+
+QString WebUpdate::fileName(int file) const
+{
+    return m_entry + QLatin1String(entryFileSuffixes[file]);
+}
+
+void WebUpdate::nextFile()
+{
+    if (m_file == static_cast<int>(std::size(entryFileSuffixes))) {
+        searchImages();
+        return;
+    }
+    m_download.start(firmwareFileUrl(m_server, fileName(m_file)), entryFolder(m_entry) + fileName(m_file));
+}
+
+void WebUpdate::fileFinished(HttpDownload::Result result)
+{
+    const QString name = fileName(m_file);
+    switch (result) {
+    case HttpDownload::Result::Done:
+        if (m_file == releaseNotes) {
+            try {
+                normaliseLineEnds(entryFolder(m_entry) + name);
+            } catch (const FileError &error) {
+                m_eventLog.addEventError(QStringLiteral("  %1: %2").arg(name, error.message()));
+            }
+        }
+        m_eventLog.addEventInfo(QStringLiteral("  %1: %2").arg(name, sizeText(QFileInfo(entryFolder(m_entry) + name).size())));
+        break;
+    case HttpDownload::Result::HeadFailed:
+        m_eventLog.addEventError(QStringLiteral("  %1 skipped: %2").arg(name, m_download.errorText()));
+        break;
+    case HttpDownload::Result::Failed:
+        m_eventLog.addEventError(QStringLiteral("  %1: %2").arg(name, m_download.errorText()));
+        endDownload({WebDownloadOutcome::Failed, m_download.errorText(), {}, {}});
+        return;
+    case HttpDownload::Result::Stopped:
+        m_eventLog.addEventError(QStringLiteral("  %1: download stopped").arg(name));
+        endDownload({WebDownloadOutcome::Stopped, {}, {}, {}});
+        return;
+    }
+    ++m_file;
+    nextFile();
+}
+
+void WebUpdate::searchImages()
+{
+    WebDownloadOutcome outcome;
+    const QString folder = entryFolder(m_entry);
+    const QString zip = folder + fileName(archive);
+    if (QFile::exists(zip)) {
+        const ArchiveResult unpacked = unpackArchive(zip, folder);
+        if (!unpacked.isZip)
+            m_eventLog.addEventError(QStringLiteral("  %1 not unpacked: %2").arg(fileName(archive), unpacked.error));
+        for (const QString &file : unpacked.unpacked)
+            m_eventLog.addEventInfo(QStringLiteral("  unpacked %1").arg(QFileInfo(file).fileName()));
+        for (const QString &problem : unpacked.problems)
+            m_eventLog.addEventError(QStringLiteral("  not unpacked: %1").arg(problem));
+        outcome.problems = unpacked.problems;
+    }
+    if (!m_imageExtension.isEmpty()) {
+        QStringList found;
+        findFilesToList(folder, u'*' + m_imageExtension, &found);
+        for (const QString &file : std::as_const(found)) {
+            if (QFileInfo(file).isFile())
+                outcome.images.append(file);
+        }
+        std::sort(outcome.images.begin(), outcome.images.end());
+    }
+    if (outcome.images.isEmpty())
+        m_eventLog.addEventError(QStringLiteral("  no firmware file (*%1) in %2").arg(m_imageExtension, folder));
+    for (const QString &image : std::as_const(outcome.images))
+        m_eventLog.addEventInfo(QStringLiteral("  firmware file %1").arg(image));
+    deleteFileIfExists(zip);
+    endDownload(outcome);
+}
+
+void WebUpdate::endDownload(WebDownloadOutcome outcome)
+{
+    m_entry.clear();
+    emit downloadFinished(outcome);
+}
+
+} // namespace z7

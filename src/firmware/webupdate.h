@@ -1,0 +1,100 @@
+#pragma once
+
+#include "firmware/httpdownload.h"
+
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+
+namespace z7 {
+
+class EventLog;
+
+// How a firmware download ended.
+struct WebDownloadOutcome
+{
+    enum End { Searched, Failed, Stopped };
+    End end = Searched;
+    QString error;           // Failed: what went wrong
+    QStringList images;      // Searched: the entry folder's firmware files, by name
+    QStringList problems;    // archive members that were not unpacked, with the reason
+};
+
+// The firmware web server's side of the firmware page: fetching the
+// catalogue, and downloading an entry (release notes, manual, archive)
+// into its folder below webupdate/, unpacking the archive and looking for
+// the firmware files there. Everything runs on the event loop; the
+// page follows the signals.
+class WebUpdate : public QObject
+{
+    Q_OBJECT
+public:
+    // A request that sends and receives nothing for this long fails.
+    static constexpr int transferTimeoutMs = 20000;
+    // A catalogue longer than this is refused.
+    static constexpr qint64 maxCatalogueBytes = 1 << 20;
+    // How settings.ini names the server's base address.
+    static constexpr const char *settingKey = "FirmwareServer";
+
+    // `serverSetting` as settings.ini holds it (may be empty or invalid);
+    // `webUpdateFolder` ends with "/".
+    WebUpdate(QString serverSetting, QString webUpdateFolder, EventLog &eventLog, QObject *parent = nullptr);
+    ~WebUpdate() override;
+
+    const QString &serverSetting() const { return m_serverSetting; }
+    bool hasServer() const { return m_server.isValid(); }
+    const QUrl &server() const { return m_server; }
+    const QString &webUpdateFolder() const { return m_webUpdateFolder; }
+    QString entryFolder(const QString &entry) const { return m_webUpdateFolder + entry + u'/'; }
+    QNetworkAccessManager &network() { return m_network; }
+
+    // Fetches the released and the test catalogue; listFetched follows.
+    // False while a fetch or a download runs, or without a server.
+    bool fetchList();
+    bool isFetching() const { return m_listReply != nullptr; }
+
+    // Downloads the entry's three files, unpacks its archive and lists the
+    // files ending with `imageExtension`; downloadFinished follows. False
+    // while something runs, without a server, or for an entry that is not
+    // a plain name.
+    bool download(const QString &entry, const QString &imageExtension);
+    void stop();
+    bool isDownloading() const { return !m_entry.isEmpty(); }
+
+signals:
+    // The catalogue lines (both lists, sorted); ok false when a request failed.
+    void listFetched(bool ok, const QStringList &lines);
+    void downloadFinished(const z7::WebDownloadOutcome &outcome);
+    void statusChanged(const QString &status);
+    void speedChanged(const QString &speed);
+    void progressRangeChanged(int maximum);
+    void progressChanged(int position);
+
+private:
+    void getList(const char *path);
+    void listPartArrived();
+    void nextFile();
+    void fileFinished(HttpDownload::Result result);
+    void searchImages();
+    void endDownload(WebDownloadOutcome outcome);
+    QString fileName(int file) const;
+
+    QString m_serverSetting;
+    QUrl m_server;
+    QString m_webUpdateFolder;
+    EventLog &m_eventLog;
+    QNetworkAccessManager m_network;
+    HttpDownload m_download{m_network};
+
+    QPointer<QNetworkReply> m_listReply;
+    QByteArray m_versions;    // the released list, while the test list comes
+    bool m_fetchingBeta = false;
+
+    QString m_entry;          // the entry being downloaded; empty when none
+    QString m_imageExtension;
+    int m_file = 0;           // which of the entry's files is next
+};
+
+} // namespace z7

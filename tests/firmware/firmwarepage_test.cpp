@@ -1,0 +1,412 @@
+#include "controls/mybutton.h"
+#include "controls/myprogressbar.h"
+#include "core/busylock.h"
+#include "firmware/firmwarearchive.h"
+#include "firmware/firmwarepage.h"
+#include "firmware/firmwareupdate.h"
+#include "firmware/webupdate.h"
+#include "modemcmd/identification.h"
+#include "modemcmd/identmask.h"
+#include "support/simlink.h"
+#include "webfixture.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace z7 {
+namespace {
+
+using test::waitFor;
+
+// The FIRMWARE page on a simulated KR-330 with a firmware web server on
+// 127.0.0.1 serving a folder of the test's own (the demo catalogue unless a
+// test writes another).
+class FirmwarePageTest : public ::testing::Test
+{
+protected:
+    FirmwarePageTest()
+    {
+        QLocale::setDefault(QLocale::c());
+        QObject::connect(&sim.link.conversation(), &ModemConversation::busyChanged, &busy, &BusyLock::setLocked);
+    }
+
+    void SetUp() override { ASSERT_TRUE(web.started); }
+
+    // The page with the server setting given; the web server's address when none.
+    void makePage(std::optional<QString> setting = std::nullopt)
+    {
+        webUpdate = std::make_unique<WebUpdate>(setting.value_or(web.server.baseUrl()), webFolder(), sim.log);
+        page = std::make_unique<FirmwarePage>(FirmwarePage::Services{
+            *webUpdate, update, sim.link, identifier, busy, sim.dialogs, sim.log, app.filePath(QStringLiteral("settings.ini"))});
+        page->resetFirmwareList();
+    }
+
+    void demoCatalogue() { ASSERT_TRUE(sim::FirmwareWebServer::buildDemoCatalogue(web.root.path())); }
+    QString webFolder() const { return app.filePath(QStringLiteral("webupdate")) + u'/'; }
+    QString entryFile(const QString &entry, const QString &name) const { return webFolder() + entry + u'/' + name; }
+
+    bool identify()
+    {
+        return sim.connect() && identifier.modemDetected();
+    }
+
+    TMyButton *button(const char *name) const { return page->findChild<TMyButton *>(QLatin1String(name)); }
+    QComboBox *list() const { return page->findChild<QComboBox *>(QStringLiteral("acbxFirmFile")); }
+    QString label(const char *name) const { return page->findChild<QLabel *>(QLatin1String(name))->text(); }
+    QString status() const { return label("lblHttpStatus"); }
+    QString firmFile() const { return page->findChild<QLineEdit *>(QStringLiteral("edtFirmFile"))->text(); }
+    TMyProgressBar *bar() const { return page->findChild<TMyProgressBar *>(QStringLiteral("pbarHttp")); }
+    QStringList listItems() const
+    {
+        QStringList items;
+        for (int i = 0; i < list()->count(); ++i)
+            items.append(list()->itemText(i));
+        return items;
+    }
+
+    // Clicks "get firmware list" and waits for the answer.
+    void getList()
+    {
+        button("mbtnGetWebInfo")->click();
+        ASSERT_TRUE(waitFor([this] { return !webUpdate->isFetching(); }));
+    }
+    void download()
+    {
+        button("mbtnDownload")->click();
+        ASSERT_TRUE(waitFor([this] { return !webUpdate->isDownloading(); }));
+    }
+    QStringList entryFolderFiles(const QString &entry) const
+    {
+        return QDir(webFolder() + entry).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    test::WebServerFixture web;
+    QTemporaryDir app;
+    test::SimLink sim;
+    BusyLock busy;
+    ModemIdentifier identifier{sim.link, sim.log, defaultIdentificationMask};
+    FirmwareUpdate update{sim.link, identifier, sim.dialogs, sim.log};
+    std::unique_ptr<WebUpdate> webUpdate;
+    std::unique_ptr<FirmwarePage> page;
+};
+
+TEST_F(FirmwarePageTest, StartsWithTheHintAndNothingToDownload)
+{
+    makePage();
+    EXPECT_EQ(listItems(), QStringList{"Please click 'get firmware list' button to load firmware list from web server!"});
+    EXPECT_FALSE(list()->isEnabled());
+    EXPECT_FALSE(button("mbtnDownload")->isEnabled());
+    EXPECT_TRUE(button("mbtnGetWebInfo")->isEnabled());
+    EXPECT_TRUE(button("mbtnUpdate")->isEnabled());
+    EXPECT_TRUE(page->selectedFirmFileName().isEmpty());
+    EXPECT_TRUE(status().isEmpty());
+    EXPECT_TRUE(label("lblHttpSpeed").isEmpty());
+    EXPECT_EQ(bar()->position(), 0);
+    EXPECT_EQ(label("lblWebServer"), QStringLiteral("Firmware web server: ") + web.server.baseUrl());
+}
+
+TEST_F(FirmwarePageTest, FromTheListToTheImageOfAKr330)
+{
+    demoCatalogue();
+    makePage();
+    ASSERT_TRUE(identify());
+    getList();
+    EXPECT_EQ(listItems(), (QStringList{"kr330_v216", "kr330_v217beta"}));
+    EXPECT_TRUE(list()->isEnabled());
+    EXPECT_EQ(page->selectedFirmFileName(), QStringLiteral("kr330_v216"));
+    EXPECT_EQ(status(), QStringLiteral("Please select firmware file and press DOWNLOAD."));
+    EXPECT_EQ(bar()->position(), bar()->maximum());
+    list()->setCurrentIndex(1);
+    EXPECT_EQ(page->selectedFirmFileName(), QStringLiteral("kr330_v217beta"));
+    list()->setCurrentIndex(0);
+
+    button("mbtnDownload")->click();
+    EXPECT_EQ(button("mbtnDownload")->caption(), QStringLiteral("stop download"));
+    EXPECT_FALSE(button("mbtnUpdate")->isEnabled());
+    EXPECT_FALSE(button("mbtnGetWebInfo")->isEnabled());
+    ASSERT_TRUE(waitFor([this] { return !webUpdate->isDownloading(); }));
+    EXPECT_EQ(button("mbtnDownload")->caption(), QStringLiteral("download selected firmware"));
+    EXPECT_TRUE(sim.dialogs.boxes.isEmpty()) << sim.dialogs.boxes.front().text.toStdString();
+
+    const QString image = entryFile(QStringLiteral("kr330_v216"), QStringLiteral("kr330_v216.kr3"));
+    EXPECT_EQ(firmFile(), image);
+    EXPECT_TRUE(button("mbtnUpdate")->isEnabled());
+    EXPECT_EQ(status(), QStringLiteral("Done"));
+    // The image is the archive's, byte for byte; the archive itself is gone.
+    QTemporaryDir check;
+    const ArchiveResult served = unpackArchive(web.file(QStringLiteral("kr330_v216.zip")), check.path() + u'/');
+    ASSERT_EQ(served.unpacked.size(), 1);
+    EXPECT_EQ(test::readFile(image), test::readFile(served.unpacked.front()));
+    EXPECT_EQ(test::readFile(image).size(), 100000);
+    EXPECT_EQ(entryFolderFiles(QStringLiteral("kr330_v216")),
+              (QStringList{"kr330_v216.kr3", "kr330_v216.pdf", "kr330_v216.txt"}));
+    EXPECT_EQ(test::readFile(entryFile(QStringLiteral("kr330_v216"), QStringLiteral("kr330_v216.txt"))),
+              QByteArray("Release notes kr330_v216\r\nModel: KR-330\r\nFixes and improvements.\r\n"));
+    // The archive came in ranges.
+    EXPECT_TRUE(web.server.requestLog().contains(QStringLiteral("GET /download/firmware/kr330_v216.zip bytes=0-40959")));
+    EXPECT_TRUE(sim.messages().contains(QStringLiteral("0FIRMWARE DOWNLOAD: kr330_v216 from ") + web.server.baseUrl()));
+    EXPECT_TRUE(sim.messages().contains(QStringLiteral("0  firmware file ") + image));
+}
+
+// The whole path an operator takes: the list, the download, "update firmware", "UPDATE: END".
+TEST_F(FirmwarePageTest, FromTheListToTheFlashedImage)
+{
+    demoCatalogue();
+    makePage();
+    ASSERT_TRUE(identify());
+    getList();
+    download();
+    const QByteArray image = test::readFile(firmFile());
+    ASSERT_EQ(image.size(), 100000);
+
+    button("mbtnUpdate")->click();
+    EXPECT_TRUE(update.isRunning());
+    ASSERT_TRUE(waitFor([this] { return !update.isRunning(); }, 30000));
+    EXPECT_EQ(status(), QStringLiteral("UPDATE: END"));
+    EXPECT_EQ(label("lblHttpSpeed"), QStringLiteral("Byte 100000 of 100000 / Sector 391 of 391"));
+    EXPECT_EQ(bar()->position(), 391);
+    QByteArray sectors = image;
+    sectors.append(391 * 256 - image.size(), '\0');   // the last sector is filled with zeros
+    EXPECT_EQ(sim.simulator.modem().flashedImage(), sectors);
+    EXPECT_TRUE(sim.dialogs.boxes.isEmpty()) << sim.dialogs.boxes.front().text.toStdString();
+    EXPECT_FALSE(sim.link.conversation().isBusy());
+    EXPECT_TRUE(button("mbtnUpdate")->isEnabled());
+    // The terminal receives again.
+    sim.link.sendModemCmd("ANotch");
+    EXPECT_TRUE(waitFor([this] { return sim.terminal.endsWith("ANotch: OFF\r\ncmd: "); }));
+}
+
+TEST_F(FirmwarePageTest, TheListConnectsButDoesNotIdentify)
+{
+    demoCatalogue();
+    makePage();
+    getList();
+    EXPECT_TRUE(sim.link.isModemOpen());
+    EXPECT_TRUE(sim.modemReceived.isEmpty());   // not a byte to the modem
+    EXPECT_EQ(listItems(), QStringList{"Firmware file not found!"});
+    EXPECT_FALSE(list()->isEnabled());
+    EXPECT_FALSE(button("mbtnDownload")->isEnabled());
+    EXPECT_EQ(status(), QStringLiteral("No firmware found for this modem..."));
+    EXPECT_EQ(web.server.requestLog(), (QStringList{"GET /download/firmware/versions", "GET /download/firmware/beta"}));
+}
+
+TEST_F(FirmwarePageTest, WithoutALinkNothingHappens)
+{
+    demoCatalogue();
+    makePage();
+    sim.link.setComLan(clNil);
+    getList();
+    EXPECT_FALSE(sim.link.isModemOpen());
+    EXPECT_TRUE(status().isEmpty());
+    EXPECT_TRUE(web.server.requestLog().isEmpty());
+}
+
+TEST_F(FirmwarePageTest, WithoutAServerThePageSaysHowToSetIt)
+{
+    for (const QString &setting : {QString(), QStringLiteral("ftp://127.0.0.1")}) {
+        makePage(setting);
+        sim.dialogs.boxes.clear();
+        getList();
+        EXPECT_EQ(status(), QStringLiteral("No firmware web server set..."));
+        ASSERT_EQ(sim.dialogs.texts(QStringLiteral("info")).size(), 1);
+        const QString box = sim.dialogs.texts(QStringLiteral("info")).front();
+        EXPECT_TRUE(box.contains(QStringLiteral("FirmwareServer=http://<host>:<port>"))) << box.toStdString();
+        EXPECT_TRUE(box.contains(QStringLiteral("[MDM]")));
+        EXPECT_TRUE(box.contains(app.filePath(QStringLiteral("settings.ini"))));
+        EXPECT_TRUE(label("lblWebServer").contains(setting.isEmpty() ? QStringLiteral("not set") : setting));
+        EXPECT_FALSE(sim.link.isModemOpen());   // nothing is connected for a list that cannot come
+    }
+    EXPECT_TRUE(web.server.requestLog().isEmpty());
+}
+
+TEST_F(FirmwarePageTest, AFailedListRequestSaysSo)
+{
+    demoCatalogue();
+    makePage();
+    ASSERT_TRUE(identify());
+    web.server.setFailRequest(2);   // the test list
+    getList();
+    EXPECT_EQ(status(), QStringLiteral("Web server firmware list not found..."));
+    EXPECT_FALSE(button("mbtnDownload")->isEnabled());
+    EXPECT_TRUE(button("mbtnGetWebInfo")->isEnabled());
+
+    // A list without end is no list either.
+    web.put(QStringLiteral("versions"), QByteArray("H1:x:y.zip\r\n").repeated(200000));
+    getList();
+    EXPECT_EQ(status(), QStringLiteral("Web server firmware list not found..."));
+    EXPECT_EQ(sim.messages().filter(QStringLiteral("longer than 1.00 MiB")).size(), 1);
+    EXPECT_EQ(listItems(), QStringList{"Please click 'get firmware list' button to load firmware list from web server!"});
+}
+
+TEST_F(FirmwarePageTest, EntriesThatAreNoPlainNamesAreLeftOut)
+{
+    web.put(QStringLiteral("versions"), "H1:a:../../outside.zip\r\nH1:b:ok.zip\r\nH1:c:sub/x.zip\r\n");
+    web.put(QStringLiteral("beta"), "");
+    makePage();
+    ASSERT_TRUE(identify());
+    getList();
+    EXPECT_EQ(listItems(), QStringList{"ok"});
+    EXPECT_TRUE(sim.messages().contains(QStringLiteral("1FIRMWARE LIST: entry \"../../outside\" left out: a \"..\" segment")));
+}
+
+TEST_F(FirmwarePageTest, AFailedHeadSkipsOnlyThatFile)
+{
+    demoCatalogue();
+    makePage();
+    ASSERT_TRUE(identify());
+    getList();
+    web.server.setFailRequest(3);   // the HEAD of the release notes
+    download();
+    EXPECT_TRUE(sim.dialogs.boxes.isEmpty());
+    EXPECT_EQ(entryFolderFiles(QStringLiteral("kr330_v216")), (QStringList{"kr330_v216.kr3", "kr330_v216.pdf"}));
+    EXPECT_EQ(firmFile(), entryFile(QStringLiteral("kr330_v216"), QStringLiteral("kr330_v216.kr3")));
+    EXPECT_TRUE(sim.messages().filter(QStringLiteral("kr330_v216.txt skipped")).size() == 1);
+}
+
+TEST_F(FirmwarePageTest, AFailedDownloadLeavesNoImage)
+{
+    demoCatalogue();
+    makePage();
+    ASSERT_TRUE(identify());
+    getList();
+    // list 2, release notes 2, manual 2, archive: HEAD and the first range; the second range fails.
+    web.server.setFailRequest(9);
+    download();
+    ASSERT_EQ(sim.dialogs.texts(QStringLiteral("error")).size(), 1);
+    EXPECT_TRUE(sim.dialogs.texts(QStringLiteral("error")).front().contains(QStringLiteral("kr330_v216.zip")));
+    EXPECT_EQ(entryFolderFiles(QStringLiteral("kr330_v216")), (QStringList{"kr330_v216.pdf", "kr330_v216.txt"}));
+    EXPECT_TRUE(firmFile().isEmpty());
+    EXPECT_EQ(button("mbtnDownload")->caption(), QStringLiteral("download selected firmware"));
+    EXPECT_TRUE(button("mbtnDownload")->isEnabled());
+
+    // The next try gets it.
+    sim.dialogs.boxes.clear();
+    download();
+    EXPECT_TRUE(sim.dialogs.boxes.isEmpty());
+    EXPECT_EQ(firmFile(), entryFile(QStringLiteral("kr330_v216"), QStringLiteral("kr330_v216.kr3")));
+}
+
+TEST_F(FirmwarePageTest, TwoImagesAndAHostileMember)
+{
+    web.put(QStringLiteral("versions"), "H1:2024-01-01:two.zip\r\n");
+    web.put(QStringLiteral("beta"), "");
+    ASSERT_TRUE(test::writeZip(web.file(QStringLiteral("two.zip")),
+                               {{"b.kr3", "second"}, {"../../../evil.kr3", "x"}, {"a.kr3", "first"}, {"a.km6", "other"}}));
+    makePage();
+    ASSERT_TRUE(identify());
+    getList();
+    download();
+    EXPECT_EQ(sim.dialogs.texts(QStringLiteral("error")),
+              QStringList{"Not unpacked from the archive:\n\r\"../../../evil.kr3\": a \"..\" segment"});
+    EXPECT_EQ(sim.dialogs.texts(QStringLiteral("info")), QStringList{"More than 1 firmware file found!"});
+    EXPECT_EQ(firmFile(), entryFile(QStringLiteral("two"), QStringLiteral("a.kr3")));
+    EXPECT_EQ(entryFolderFiles(QStringLiteral("two")), (QStringList{"a.km6", "a.kr3", "b.kr3"}));
+    EXPECT_TRUE(QDir(app.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_FALSE(QFile::exists(QDir(app.path()).filePath(QStringLiteral("../evil.kr3"))));
+    EXPECT_TRUE(button("mbtnUpdate")->isEnabled());
+}
+
+TEST_F(FirmwarePageTest, AnArchiveWithoutAnImageDisablesTheUpdate)
+{
+    web.put(QStringLiteral("versions"), "H1:x:none.zip\r\n");
+    web.put(QStringLiteral("beta"), "");
+    ASSERT_TRUE(test::writeZip(web.file(QStringLiteral("none.zip")), {{"readme.txt", "no image here"}}));
+    makePage();
+    ASSERT_TRUE(identify());
+    getList();
+    download();
+    EXPECT_TRUE(sim.dialogs.boxes.isEmpty());
+    EXPECT_FALSE(button("mbtnUpdate")->isEnabled());
+    EXPECT_TRUE(firmFile().isEmpty());
+}
+
+TEST_F(FirmwarePageTest, TheDownloadButtonStopsARunningDownload)
+{
+    web.put(QStringLiteral("versions"), "H1:x:big.zip\r\n");
+    web.put(QStringLiteral("beta"), "");
+    ASSERT_TRUE(test::writeZip(web.file(QStringLiteral("big.zip")), {{"big.kr3", test::patternBytes(300000)}}, true));
+    makePage();
+    ASSERT_TRUE(identify());
+    getList();
+    // Stop while the archive is coming, as an operator would press the button.
+    QObject::connect(webUpdate.get(), &WebUpdate::progressChanged, page.get(), [this](int position) {
+        if (position == 81920 && button("mbtnDownload")->caption() == QStringLiteral("stop download"))
+            button("mbtnDownload")->click();
+    });
+    download();
+    EXPECT_EQ(status(), QStringLiteral("Download stopped"));
+    EXPECT_EQ(button("mbtnDownload")->caption(), QStringLiteral("download selected firmware"));
+    EXPECT_TRUE(sim.dialogs.boxes.isEmpty());
+    EXPECT_EQ(entryFolderFiles(QStringLiteral("big")), QStringList{});   // no notes, no manual here, no half archive
+    EXPECT_TRUE(button("mbtnGetWebInfo")->isEnabled());
+    EXPECT_TRUE(sim.messages().contains(QStringLiteral("1  big.zip: download stopped")));
+}
+
+TEST_F(FirmwarePageTest, ALocalFilePassesTheGateFirst)
+{
+    makePage();
+    // No link to be had: no modem.
+    sim.link.setComLan(clNil);
+    button("MyButton2")->click();
+    EXPECT_EQ(sim.dialogs.texts(QStringLiteral("error")).constLast(), QStringLiteral("Modem not detected!"));
+    EXPECT_TRUE(sim.dialogs.fileRequests.isEmpty());
+
+    // Another job talks to the modem: refused before anything is sent.
+    sim.link.setComLan(clLan);
+    ASSERT_TRUE(sim.connect());
+    ASSERT_TRUE(sim.link.conversation().begin(QStringLiteral("READ PARAMETERS")));
+    sim.dialogs.boxes.clear();
+    page->myButton2Click();
+    EXPECT_EQ(sim.dialogs.texts(QStringLiteral("info")), QStringList{sim.link.conversation().busyMessage()});
+    EXPECT_TRUE(sim.modemReceived.isEmpty());
+    sim.link.conversation().end();
+
+    sim.dialogs.boxes.clear();
+    sim.dialogs.fileAnswers = {QStringLiteral("/somewhere/image.kr3")};
+    button("MyButton2")->click();
+    EXPECT_TRUE(sim.dialogs.boxes.isEmpty());
+    ASSERT_EQ(sim.dialogs.fileRequests.size(), 1);
+    EXPECT_EQ(sim.dialogs.fileRequests.front().folder, webFolder());
+    EXPECT_EQ(sim.dialogs.fileRequests.front().filter, QStringLiteral("Firmware file|*.kr3"));
+    EXPECT_EQ(firmFile(), QStringLiteral("/somewhere/image.kr3"));
+    EXPECT_TRUE(button("mbtnUpdate")->isEnabled());
+    EXPECT_FALSE(sim.link.conversation().isBusy());
+
+    // Cancelling keeps the field.
+    button("MyButton2")->click();
+    EXPECT_EQ(firmFile(), QStringLiteral("/somewhere/image.kr3"));
+}
+
+TEST_F(FirmwarePageTest, TheUpdateShowsItsProgressOnThePage)
+{
+    makePage();
+    emit update.statusChanged(QStringLiteral("UPDATE: GO"));
+    emit update.progressTextChanged(QStringLiteral("Byte 256 of 512 / Sector 1 of 2"));
+    emit update.progressRangeChanged(512);
+    emit update.progressChanged(256);
+    EXPECT_EQ(status(), QStringLiteral("UPDATE: GO"));
+    EXPECT_EQ(label("lblHttpSpeed"), QStringLiteral("Byte 256 of 512 / Sector 1 of 2"));
+    EXPECT_EQ(bar()->maximum(), 512);
+    EXPECT_EQ(bar()->position(), 256);
+
+    // The modem buttons follow the busy lock.
+    sim.link.conversation().begin(QStringLiteral("UPDATE"));
+    EXPECT_FALSE(button("mbtnUpdate")->isEnabled());
+    EXPECT_FALSE(button("MyButton2")->isEnabled());
+    EXPECT_TRUE(button("mbtnGetWebInfo")->isEnabled());
+    sim.link.conversation().end();
+    EXPECT_TRUE(button("mbtnUpdate")->isEnabled());
+
+    // "update firmware" hands the field to the update, which answers the operator.
+    button("mbtnUpdate")->click();
+    EXPECT_FALSE(sim.dialogs.boxes.isEmpty());
+}
+
+} // namespace
+} // namespace z7
