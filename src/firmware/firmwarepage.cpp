@@ -51,8 +51,8 @@ FirmwarePage::FirmwarePage(const Services &services, QWidget *parent)
     , m_myButton2(named(new TMyButton(QStringLiteral("load local firmware file"), this), "MyButton2", {501, 90, 180, 25}))
     , m_mbtnUpdate(named(new TMyButton(QStringLiteral("update firmware"), this), "mbtnUpdate", {501, 128, 180, 25}))
     , m_pbarHttp(named(new TMyProgressBar(this), "pbarHttp", {16, 172, 665, 20}))
-    , m_lblHttpStatus(named(new QLabel(this), "lblHttpStatus", {16, 198, 473, 20}))
-    , m_lblHttpSpeed(named(new QLabel(this), "lblHttpSpeed", {501, 198, 180, 20}))
+    , m_lblHttpStatus(named(new QLabel(this), "lblHttpStatus", {16, 198, 325, 20}))
+    , m_lblHttpSpeed(named(new QLabel(this), "lblHttpSpeed", {345, 198, 336, 20}))
 {
     setObjectName(QStringLiteral("FirmwarePage"));
     m_lblWebServer->setText(serverText(m_services.web));
