@@ -1,5 +1,6 @@
 #include "firmware/firmwarepage.h"
 
+#include "controls/placed.h"
 #include "controls/mybutton.h"
 #include "controls/myprogressbar.h"
 #include "core/busylock.h"
@@ -20,14 +21,6 @@
 namespace z7 {
 
 namespace {
-template<typename Widget>
-Widget *named(Widget *widget, const char *name, const QRect &geometry)
-{
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(geometry);
-    return widget;
-}
-
 QString serverText(const WebUpdate &web)
 {
     if (web.hasServer())

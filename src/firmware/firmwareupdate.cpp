@@ -127,20 +127,8 @@ void FirmwareUpdate::tick()
         m_wait.clear();
         setFirmUpdState(sufEnd);
     }
-    switch (m_wait.tick(m_link.modemAns())) {
-    case AnswerWait::Tick::Waiting:
-        return;
-    case AnswerWait::Tick::TimedOut:
-        timedOut();
-        return;
-    case AnswerWait::Tick::Go:
-        break;
-    }
-    timUpdate.stop();
-    const bool ending = stateFirmUpd == sufEnd;
-    act(stateFirmUpd);
-    if (!ending)
-        timUpdate.start();
+    runExchangeTick(timUpdate, m_wait, m_link.modemAns(), stateFirmUpd == sufEnd, [this] { timedOut(); },
+                    [this] { act(stateFirmUpd); });
 }
 
 void FirmwareUpdate::timedOut()

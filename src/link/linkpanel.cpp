@@ -1,5 +1,6 @@
 #include "link/linkpanel.h"
 
+#include "controls/placed.h"
 #include "core/busylock.h"
 #include "core/settingsfile.h"
 #include "controls/mybutton.h"
@@ -12,16 +13,6 @@
 #include <QLineEdit>
 
 namespace z7 {
-
-namespace {
-template<typename Widget>
-Widget *named(Widget *widget, const char *name, const QRect &geometry)
-{
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(geometry);
-    return widget;
-}
-} // namespace
 
 LinkPanel::LinkPanel(ModemLink &link, BusyLock &busyLock, Dialogs &dialogs, QWidget *parent)
     : TMyPanel(parent)

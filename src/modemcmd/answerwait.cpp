@@ -1,5 +1,7 @@
 #include "modemcmd/answerwait.h"
 
+#include <QTimer>
+
 namespace z7 {
 
 void AnswerWait::waitForText(const QByteArray &text)
@@ -38,6 +40,24 @@ AnswerWait::Tick AnswerWait::tick(const QByteArray &answer)
     if (complete)
         clear();
     return Tick::Go;
+}
+
+void runExchangeTick(QTimer &tick, AnswerWait &wait, const QByteArray &answer, bool atEnd,
+                     const std::function<void()> &timedOut, const std::function<void()> &action)
+{
+    switch (wait.tick(answer)) {
+    case AnswerWait::Tick::Waiting:
+        return;
+    case AnswerWait::Tick::TimedOut:
+        timedOut();
+        return;
+    case AnswerWait::Tick::Go:
+        break;
+    }
+    tick.stop();
+    action();
+    if (!atEnd)
+        tick.start();
 }
 
 } // namespace z7

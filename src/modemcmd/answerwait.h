@@ -2,6 +2,10 @@
 
 #include <QByteArray>
 
+#include <functional>
+
+class QTimer;
+
 namespace z7 {
 
 // What a byte-level exchange (the firmware update, the log download) waits
@@ -37,5 +41,12 @@ private:
     int intModemAnsLength = 0;
     QByteArray astrModemAnsWait;
 };
+
+// One tick of a byte-level exchange: while the awaited answer is incomplete
+// the tick ends (or times out); otherwise the current state's action runs
+// with the tick stopped, and the tick starts again unless that action was
+// the end state's.
+void runExchangeTick(QTimer &tick, AnswerWait &wait, const QByteArray &answer, bool atEnd,
+                     const std::function<void()> &timedOut, const std::function<void()> &action);
 
 } // namespace z7

@@ -89,20 +89,8 @@ void ModemLogDownload::tick()
         m_wait.clear();
         setReadLogState(srlEnd);
     }
-    switch (m_wait.tick(m_link.modemAns())) {
-    case AnswerWait::Tick::Waiting:
-        return;
-    case AnswerWait::Tick::TimedOut:
-        timedOut();
-        return;
-    case AnswerWait::Tick::Go:
-        break;
-    }
-    timReadLog.stop();
-    const bool ending = stateReadLog == srlEnd;
-    act(stateReadLog);
-    if (!ending)
-        timReadLog.start();
+    runExchangeTick(timReadLog, m_wait, m_link.modemAns(), stateReadLog == srlEnd, [this] { timedOut(); },
+                    [this] { act(stateReadLog); });
 }
 
 // Before the first block a silent modem aborts the download. A block after
