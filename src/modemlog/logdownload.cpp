@@ -74,6 +74,9 @@ bool ModemLogDownload::start()
     }
     m_wait.clear();
     m_linkLost = false;
+    m_answerSeen = -1;
+    m_quietWaits = 0;
+    m_logBytes = 0;
     setReadLogState(srlGo);
     timReadLog.start();
     return true;
@@ -104,6 +107,7 @@ void ModemLogDownload::timedOut()
             m_eventLog.addEventInfo(text);
         else
             m_eventLog.addEventError(text);
+        m_logBytes = m_link.modemAns().size();   // the modem has fallen silent: all it sent is the log
         setReadLogState(srlSave);
         return;
     }
@@ -139,6 +143,13 @@ void ModemLogDownload::act(TStateReadLog state)
         setReadLogState(srlSendHsGo);
         return;
     case srlSendHsGo:
+        // The rest of the " exit." line may still be on its way, and must not
+        // be taken for the block count: SYN goes out once the line has been
+        // quiet for a tick.
+        if (m_link.modemAns().size() != m_answerSeen && ++m_quietWaits < AnswerWait::waitTicks) {
+            m_answerSeen = m_link.modemAns().size();
+            return;
+        }
         m_link.clearModemAns();
         m_link.sendModemRaw(QByteArray(1, syn));
         m_wait.waitForLength(2);
@@ -168,6 +179,7 @@ void ModemLogDownload::act(TStateReadLog state)
             setReadLogState(srlReadNextBlock);
             act(srlReadNextBlock);
         } else {
+            m_logBytes = (intBlocksPos + 1) * blockSize;   // what comes after the last block is not the log
             setReadLogState(srlSave);
         }
         return;
@@ -192,7 +204,7 @@ void ModemLogDownload::act(TStateReadLog state)
 void ModemLogDownload::saveLog()
 {
     if (!m_dialogs.confirmBox(QStringLiteral("Do you want save log file now?"))) {
-        m_eventLog.addEventInfo(QStringLiteral("LOG DOWNLOAD: %1 bytes received, not saved").arg(m_link.modemAns().size()));
+        m_eventLog.addEventInfo(QStringLiteral("LOG DOWNLOAD: %1 bytes received, not saved").arg(m_logBytes));
         return;
     }
     FileDialogRequest request{m_logFolder, QStringLiteral("Log File|*.txt"), QStringLiteral(".txt"),
@@ -202,10 +214,10 @@ void ModemLogDownload::saveLog()
     for (;;) {
         const QString name = m_dialogs.saveFileName(request);
         if (name.isEmpty()) {
-            m_eventLog.addEventInfo(QStringLiteral("LOG DOWNLOAD: %1 bytes received, not saved").arg(m_link.modemAns().size()));
+            m_eventLog.addEventInfo(QStringLiteral("LOG DOWNLOAD: %1 bytes received, not saved").arg(m_logBytes));
             return;
         }
-        const QByteArray log = m_link.modemAns();
+        const QByteArray log = m_link.modemAns().left(m_logBytes);
         try {
             saveBytes(log, name);
             m_eventLog.addEventInfo(QStringLiteral("LOG DOWNLOAD: %1 bytes saved to %2").arg(log.size()).arg(name));

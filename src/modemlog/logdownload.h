@@ -81,6 +81,9 @@ private:
     int intBlocksMax = 0;
     int intBlocksPos = 0;
     bool m_linkLost = false;
+    qsizetype m_answerSeen = -1;   // answer size at the last tick before SYN
+    int m_quietWaits = 0;
+    qsizetype m_logBytes = 0;      // the log's part of the answer buffer
 };
 
 } // namespace z7

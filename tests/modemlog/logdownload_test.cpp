@@ -1,8 +1,11 @@
 #include "modemlog/logdownload.h"
 #include "support/linkparams.h"
+#include "support/realline.h"
 #include "support/simlink.h"
 
 #include <QDir>
+
+#include <algorithm>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -181,6 +184,39 @@ TEST_P(LogExchangeTest, RefusedWhileAnotherJobHoldsTheModem)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lan, LogExchangeTest, ::testing::Values(LinkKind::Lan), test::linkTestName);
+
+// The download on lines like real ones: latency, answers in pieces, status
+// lines while idle, 115200 baud on either link.
+class LogOnRealLineTest : public ::testing::TestWithParam<test::RealLineCase>
+{
+protected:
+    QTemporaryDir dir;
+    test::SimLink sim{GetParam().link};
+    ModemLogDownload job{sim.link, sim.dialogs, sim.log, dir.path() + QStringLiteral("/log/")};
+};
+
+TEST_P(LogOnRealLineTest, SavesTheLogByteForByte)
+{
+    test::putOnRealLine(sim.simulator, GetParam().realLine.line);
+    const QByteArray log = logOfBlocks(24);
+    sim.simulator.modem().log = log;
+    const QString saved = dir.filePath(QStringLiteral("modem.txt"));
+    sim.dialogs.confirmAnswers = {true};
+    sim.dialogs.fileAnswers = {saved};
+    ASSERT_TRUE(sim.connect());
+    ASSERT_TRUE(job.start());
+    ASSERT_TRUE(waitFor([this] { return !job.isRunning(); }, 30000));
+    EXPECT_TRUE(sim.dialogs.texts(QStringLiteral("info")).isEmpty());
+    const QByteArray got = test::readFile(saved);
+    EXPECT_EQ(got.size(), log.size()) << sim.messages().join(u'|').toStdString();
+    EXPECT_TRUE(got == log) << "first difference at byte "
+                            << std::mismatch(got.begin(), got.end(), log.begin(), log.end()).first - got.begin()
+                            << ": " << got.mid(log.size()).constData();
+    EXPECT_FALSE(sim.link.conversation().isBusy());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, LogOnRealLineTest, ::testing::ValuesIn(test::realLineCases()),
+                         [](const ::testing::TestParamInfo<test::RealLineCase> &param) { return param.param.name(); });
 
 } // namespace
 } // namespace z7
