@@ -71,6 +71,30 @@ QString printableText(const QString &text)
 }
 
 namespace {
+bool hiddenOrBidi(char16_t c)
+{
+    return c == 0x061C || c == 0x200B || (c >= 0x200E && c <= 0x200F) || (c >= 0x202A && c <= 0x202E)
+           || (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF;
+}
+} // namespace
+
+QString escapedForDisplay(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
+            out += QStringLiteral("\\x%1").arg(static_cast<unsigned>(c), 2, 16, QLatin1Char('0'));
+        else if (hiddenOrBidi(c))
+            out += QStringLiteral("\\u%1").arg(static_cast<unsigned>(c), 4, 16, QLatin1Char('0'));
+        else
+            out += ch;
+    }
+    return out;
+}
+
+namespace {
 // Bounds of a text without the characters up to code 32 at either end.
 template<typename Text, typename CodeAt>
 Text trimmedBelow33(const Text &text, CodeAt codeAt)

@@ -26,6 +26,12 @@ int indexOfPrefix(const QString &prefix, const QStringList &lines);
 // Control characters, "$" and bytes above 127 written as "[$XX]".
 QString printableText(const QString &text);
 
+// Text from outside (a server, a modem, a file name, a datagram) made safe to
+// show: C0 and C1 control characters, DEL and the characters that change the
+// direction of text or hide in it are written as "\\x.." / "\\u....".
+// Printable text, including letters beyond Latin-1, passes unchanged.
+QString escapedForDisplay(const QString &text);
+
 // Trims characters with codes up to 32 from both ends.
 QString trimControls(const QString &text);
 QByteArray trimControls(const QByteArray &text);

@@ -103,5 +103,24 @@ TEST(TrimControls, TrimsCodesUpTo32)
     EXPECT_EQ(trimControls(QByteArray("\x1f x\x7f ")), QByteArray("x\x7f"));
 }
 
+TEST(EscapedForDisplay, ControlsAndDirectionMarksBecomeVisibleEscapes)
+{
+    const struct
+    {
+        QString input;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("DL1ABC"), QStringLiteral("DL1ABC")},
+        {QString::fromUtf8("Gr\u00fc\u00dfe \u041c\u0438\u0440"), QString::fromUtf8("Gr\u00fc\u00dfe \u041c\u0438\u0440")},
+        {QString::fromLatin1("a\r\nb\x1b"), QStringLiteral("a\\x0d\\x0ab\\x1b")},
+        {QString::fromLatin1("x\x7f\x85\x9fy"), QStringLiteral("x\\x7f\\x85\\x9fy")},
+        {QString::fromUtf8("abc\u202edcba"), QStringLiteral("abc\\u202edcba")},
+        {QString::fromUtf8("\u200b\u2066\ufeff"), QStringLiteral("\\u200b\\u2066\\ufeff")},
+        {QStringLiteral("<a href=x>y</a>"), QStringLiteral("<a href=x>y</a>")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(escapedForDisplay(c.input), c.shown) << c.input.toStdString();
+}
+
 } // namespace
 } // namespace z7
