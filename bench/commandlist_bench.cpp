@@ -1,5 +1,6 @@
 // A 99-command queue against the simulated KR-330 answering at once, over
 // TCP on 127.0.0.1. The engine's tick model is two 10 ms ticks per command.
+#include "core/progress.h"
 #include "modemcmd/commandlist.h"
 #include "params/description.h"
 #include "support/simlink.h"
@@ -15,7 +16,9 @@ void BM_CommandList99(benchmark::State &state)
 {
     z7::test::SimLink sim;
     sim.connect();
-    z7::CommandListEngine engine(sim.link, sim.log, sim.dialogs);
+    z7::JobProgress progress;
+    z7::CommandListEngine engine(sim.log, sim.dialogs, progress);
+    z7::ModemSession *session = sim.link.beginSession(QStringLiteral("BENCH"));
 
     QStringList commands;
     for (const QByteArray &command : z7::commandsForModem(z7::builtInDescriptionTable(), 8))
@@ -26,7 +29,7 @@ void BM_CommandList99(benchmark::State &state)
         QEventLoop loop;
         QElapsedTimer clock;
         clock.start();
-        engine.start(commands, nullptr, [&loop] { loop.quit(); });
+        engine.start(*session, commands, nullptr, [&loop] { loop.quit(); });
         loop.exec();
         totalMs += static_cast<double>(clock.nsecsElapsed()) / 1e6;
     }

@@ -53,14 +53,14 @@ void BM_FlashImage(benchmark::State &state)
         z7::test::SimLink sim(kind);
         sim.simulator.modem().flash.maker = sectorSize == 256 ? 0x1F : 0x01;
         sim.simulator.modem().flash.device = 0xA4;
-        z7::ModemIdentifier identifier(sim.link, sim.log, z7::defaultIdentificationMask);
+        z7::ModemIdentifier identifier(sim.link, sim.log, sim.dialogs, z7::defaultIdentificationMask);
         z7::FirmwareUpdate update(sim.link, identifier, sim.dialogs, sim.log);
         // From the sector count leaving to the tick that finds the last ACK
         // (the end path one tick later is bookkeeping).
         QElapsedTimer clock;
         qint64 transferNs = 0;
-        QObject::connect(&update, &z7::FirmwareUpdate::progressRangeChanged, [&clock](int) { clock.start(); });
-        QObject::connect(&update, &z7::FirmwareUpdate::statusChanged, [&](const QString &status) {
+        QObject::connect(&update.progress(), &z7::JobProgress::maximumChanged, [&clock](int) { clock.start(); });
+        QObject::connect(&update.progress(), &z7::JobProgress::statusChanged, [&](const QString &status) {
             if (status == z7::FirmwareUpdate::statusText(z7::sufEnd) && clock.isValid())
                 transferNs = clock.nsecsElapsed();
         });

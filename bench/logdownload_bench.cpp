@@ -1,6 +1,8 @@
 // The modem log download of a 256 KiB log from the simulated modem over its
-// pseudo-terminal paced at 115200 baud 8N1 (11,520 bytes/s), from the first
-// tick to the save question. Reports the bytes per second beside the line rate.
+// pseudo-terminal paced at 115200 baud 8N1 (11,520 bytes/s), from the block count
+// to the save question. Reports the bytes per second beside the line rate.
+#include "modemcmd/identification.h"
+#include "modemcmd/identmask.h"
 #include "modemlog/logdownload.h"
 #include "support/simlink.h"
 
@@ -15,7 +17,8 @@ void BM_LogDownloadPacedPty(benchmark::State &state)
 {
     z7::test::SimLink sim(z7::test::LinkKind::Serial);
     sim.simulator.modem().log = QByteArray(256 * 1024, 'L');
-    z7::ModemLogDownload job(sim.link, sim.dialogs, sim.log, QString());
+    z7::ModemIdentifier identifier(sim.link, sim.log, sim.dialogs, z7::defaultIdentificationMask);
+    z7::ModemLogDownload job(sim.link, identifier, sim.dialogs, sim.log, QString());
     if (!sim.connect()) {
         state.SkipWithError("the serial side did not open");
         return;
@@ -24,14 +27,15 @@ void BM_LogDownloadPacedPty(benchmark::State &state)
     qsizetype bytes = 0;
     for (auto _ : state) {
         QEventLoop loop;
+        // From the first block asked for to the save question: every block is in.
+        QElapsedTimer clock;
+        QObject::connect(&job.progress(), &z7::JobProgress::maximumChanged, &loop, [&clock] { clock.start(); });
         sim.dialogs.onBox = [&](const z7::test::ScriptedDialogs::Box &box) {
-            if (box.kind == QStringLiteral("confirm")) {   // the save question: every block is in
-                bytes = sim.link.modemAns().size();
+            if (box.kind == QStringLiteral("confirm")) {
+                bytes = (job.blocksMax() + 1) * z7::ModemLogDownload::blockSize;
                 loop.quit();
             }
         };
-        QElapsedTimer clock;
-        clock.start();
         job.start();
         loop.exec();
         totalMs += static_cast<double>(clock.nsecsElapsed()) / 1e6;

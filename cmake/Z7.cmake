@@ -20,13 +20,18 @@ function(z7_library name)
   z7_warnings(${name})
 endfunction()
 
-# z7_test(name LABEL subsystem SOURCES ... LIBS ...)
+# z7_test(name [HEADLESS] LABEL subsystem SOURCES ... LIBS ...)
 # Each test binary is labelled with the folder it tests, so `ctest -L link`
-# runs the link tests.
+# runs the link tests. A HEADLESS test runs under a QCoreApplication and
+# links no widgets.
 function(z7_test name)
-  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "HEADLESS" "LABEL" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE z7testsupport ${ARG_LIBS})
+  if(ARG_HEADLESS)
+    target_link_libraries(${name} PRIVATE z7testcoremain ${ARG_LIBS})
+  else()
+    target_link_libraries(${name} PRIVATE z7testsupport ${ARG_LIBS})
+  endif()
   z7_warnings(${name})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

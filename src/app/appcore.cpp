@@ -26,10 +26,10 @@ AppCore::AppCore(QString appDir, Dialogs &dialogs, std::unique_ptr<SerialPortSou
     , m_dialogs(dialogs)
     , m_ports(ports ? std::move(ports) : std::make_unique<SysfsPortSource>())
     , m_link(m_eventLog, dialogs)
-    , m_engine(m_link, m_eventLog, dialogs)
-    , m_identifier(m_link, m_eventLog, m_startSettings.idMask.value_or(defaultIdentificationMask))
+    , m_engine(m_eventLog, dialogs, m_batchProgress)
+    , m_identifier(m_link, m_eventLog, dialogs, m_startSettings.idMask.value_or(defaultIdentificationMask))
     , m_tools(m_link, m_identifier, dialogs)
-    , m_logDownload(m_link, dialogs, m_eventLog, m_appDir + QStringLiteral("log/"))
+    , m_logDownload(m_link, m_identifier, dialogs, m_eventLog, m_appDir + QStringLiteral("log/"))
     , m_firmwareUpdate(m_link, m_identifier, dialogs, m_eventLog)
     , m_webUpdate(m_startSettings.firmwareServer.value_or(QString()), m_appDir + QStringLiteral("webupdate/"), m_eventLog)
     , m_exchange(m_parameterTable, m_descriptions, modemServices())
@@ -40,7 +40,7 @@ AppCore::AppCore(QString appDir, Dialogs &dialogs, std::unique_ptr<SerialPortSou
     createAppFolders(m_appDir);
     // The controls that start modem work are locked while any job talks to the modem.
     QObject::connect(&m_link.conversation(), &ModemConversation::busyChanged, &m_busyLock, &BusyLock::setLocked);
-    QObject::connect(&m_tools, &ModemTools::logDownloadRequested, &m_logDownload, &ModemLogDownload::start);
+    QObject::connect(&m_tools, &ModemTools::logDownloadRequested, &m_logDownload, [this] { m_logDownload.start(); });
 }
 
 AppCore::~AppCore() = default;

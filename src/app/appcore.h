@@ -2,6 +2,7 @@
 
 #include "core/busylock.h"
 #include "core/eventlog.h"
+#include "core/progress.h"
 #include "core/settingsfile.h"
 #include "link/modemlink.h"
 #include "link/portlist.h"
@@ -53,6 +54,8 @@ public:
     ModemLink &link() { return m_link; }
     const SerialPortSource &portSource() const { return *m_ports; }
     CommandListEngine &engine() { return m_engine; }
+    // What the command-list batches show on the progress panel.
+    JobProgress &batchProgress() { return m_batchProgress; }
     ModemIdentifier &identifier() { return m_identifier; }
     ModemTools &modemTools() { return m_tools; }
     ModemLogDownload &logDownload() { return m_logDownload; }
@@ -73,6 +76,7 @@ private:
     BusyLock m_busyLock;
     std::unique_ptr<SerialPortSource> m_ports;
     ModemLink m_link;
+    JobProgress m_batchProgress;
     CommandListEngine m_engine;
     ModemIdentifier m_identifier;
     ModemTools m_tools;

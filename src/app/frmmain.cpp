@@ -185,29 +185,28 @@ QWidget *TfrmMain::buildStatusPanel()
 // at once. While a job talks to the modem it only shows the page.
 void TfrmMain::openParametersPage()
 {
-    ModemConversation &conversation = m_core.link().conversation();
-    if (conversation.isBusy()) {
+    if (m_core.link().conversation().isBusy()) {
         showPage(QStringLiteral("tabPara"));
         return;
     }
-    ParametersAccess access;
-    {
-        const ConversationScope gate(conversation, QStringLiteral("PARAMETERS"));
-        access = m_core.identifier().parametersAccess();
-    }
-    switch (access) {
-    case ParametersAccess::NotDetected:
-        m_core.dialogs().errorBox(QStringLiteral("Modem not detected!"));
-        break;
-    case ParametersAccess::Unsupported:
-        m_core.dialogs().errorBox(QStringLiteral("This feature only supported by our Z7korvel modems!"));
-        clickPageButton(PageButton::Terminal);
-        break;
-    case ParametersAccess::Allowed:
-        showPage(QStringLiteral("tabPara"));
-        emit parametersPageOpened();
-        break;
-    }
+    m_core.identifier().parametersAccess([this](ParametersAccess access) {
+        switch (access) {
+        case ParametersAccess::Busy:
+            showPage(QStringLiteral("tabPara"));
+            break;
+        case ParametersAccess::NotDetected:
+            m_core.dialogs().show(Dialogs::Box::Error, QStringLiteral("Modem not detected!"));
+            break;
+        case ParametersAccess::Unsupported:
+            m_core.dialogs().show(Dialogs::Box::Error, QStringLiteral("This feature only supported by our Z7korvel modems!"));
+            clickPageButton(PageButton::Terminal);
+            break;
+        case ParametersAccess::Allowed:
+            showPage(QStringLiteral("tabPara"));
+            emit parametersPageOpened();
+            break;
+        }
+    });
 }
 
 void TfrmMain::clickPageButton(PageButton button)
@@ -237,27 +236,10 @@ void TfrmMain::clickPageButton(PageButton button)
     updateStatusLine();
 }
 
-namespace {
-// The long modem jobs report their progress with the same signals.
-template <typename Job>
-void showProgressOf(const Job &job, ProgressPanel *panel)
-{
-    QObject::connect(&job, &Job::panelVisible, panel, [panel](bool visible) {
-        panel->setVisible(visible);
-        panel->raise();
-    });
-    QObject::connect(&job, &Job::captionChanged, panel, &ProgressPanel::setCaption);
-    QObject::connect(&job, &Job::statusChanged, panel, &ProgressPanel::setStatus);
-    QObject::connect(&job, &Job::actionChanged, panel, &ProgressPanel::setAction);
-    QObject::connect(&job, &Job::progressMaximumChanged, panel, &ProgressPanel::setMaximum);
-    QObject::connect(&job, &Job::progressChanged, panel, &ProgressPanel::setPosition);
-}
-} // namespace
-
 void TfrmMain::connectProgressPanel()
 {
-    showProgressOf(m_core.engine(), m_progress);
-    showProgressOf(m_core.logDownload(), m_progress);
+    m_progress->follow(m_core.batchProgress());
+    m_progress->follow(m_core.logDownload().progress());
 }
 
 void TfrmMain::connectNetDetect()

@@ -1,6 +1,7 @@
 #include "app/progresspanel.h"
 
 #include "core/appicon.h"
+#include "core/progress.h"
 #include "controls/myprogressbar.h"
 #include "controls/vectorpicture.h"
 
@@ -66,6 +67,19 @@ void ProgressPanel::centre()
     if (parentWidget() == nullptr)
         return;
     move(parentWidget()->width() / 2 - width() / 2, parentWidget()->height() / 2 - height() / 2);
+}
+
+void ProgressPanel::follow(const JobProgress &progress)
+{
+    connect(&progress, &JobProgress::shownChanged, this, [this](bool shown) {
+        setVisible(shown);
+        raise();
+    });
+    connect(&progress, &JobProgress::captionChanged, this, &ProgressPanel::setCaption);
+    connect(&progress, &JobProgress::statusChanged, this, &ProgressPanel::setStatus);
+    connect(&progress, &JobProgress::actionChanged, this, &ProgressPanel::setAction);
+    connect(&progress, &JobProgress::maximumChanged, this, &ProgressPanel::setMaximum);
+    connect(&progress, &JobProgress::positionChanged, this, &ProgressPanel::setPosition);
 }
 
 } // namespace z7

@@ -6,6 +6,7 @@ class QLabel;
 
 namespace z7 {
 
+class JobProgress;
 class TMyProgressBar;
 
 // The small panel that long modem operations show in the middle of the main
@@ -29,6 +30,8 @@ public slots:
     void setPosition(int position);
     // Centres the panel on its parent.
     void centre();
+    // Shows what a job reports, while the job says it is to be shown.
+    void follow(const JobProgress &progress);
 
 private:
     QLabel *m_caption;

@@ -26,6 +26,35 @@ bool WidgetDialogs::confirmBox(const QString &question)
     return box.exec() == QMessageBox::Yes;
 }
 
+namespace {
+QMessageBox *openBox(QMessageBox::Icon icon, const QString &title, const QString &text, QWidget *owner,
+                     QMessageBox::StandardButtons buttons = QMessageBox::Ok)
+{
+    auto *box = new QMessageBox(icon, title, text, buttons, owner);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+    return box;
+}
+} // namespace
+
+void WidgetDialogs::show(Box box, const QString &message)
+{
+    const bool error = box == Box::Error;
+    openBox(error ? QMessageBox::Critical : QMessageBox::Information, error ? QStringLiteral("Error") : QStringLiteral("Info"),
+            message, m_owner)
+        ->open();
+}
+
+void WidgetDialogs::ask(const QString &question, std::function<void(bool)> answer)
+{
+    QMessageBox *box = openBox(QMessageBox::Question, QStringLiteral("Confirm"), question, m_owner,
+                               QMessageBox::Yes | QMessageBox::No);
+    box->setEscapeButton(QMessageBox::No);
+    QObject::connect(box, &QMessageBox::finished, box,
+                     [answer = std::move(answer)](int result) { answer(result == QMessageBox::Yes); });
+    box->open();
+}
+
 void WidgetDialogs::textToClipboard(const QString &text)
 {
     QGuiApplication::clipboard()->setText(text);
@@ -66,18 +95,50 @@ QString WidgetDialogs::openFileName(const FileDialogRequest &request)
     return QFileDialog::getOpenFileName(m_owner, QString(), request.folder, qtFilter(request.filter));
 }
 
-QString WidgetDialogs::saveFileName(const FileDialogRequest &request)
+namespace {
+void prepareSaveDialog(QFileDialog &dialog, const FileDialogRequest &request)
 {
-    QFileDialog dialog(m_owner, QString(), startPath(request), qtFilter(request.filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     QString suffix = request.defaultSuffix;
     if (suffix.startsWith(u'.'))
         suffix.remove(0, 1);
     dialog.setDefaultSuffix(suffix);
+}
+
+// One answer per dialog: the chosen file, or an empty name when cancelled.
+void openFileDialog(QFileDialog *dialog, std::function<void(const QString &)> answer)
+{
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answer = std::move(answer)](int result) {
+        const QStringList files = dialog->selectedFiles();
+        answer(result == QDialog::Accepted && !files.isEmpty() ? files.constFirst() : QString());
+    });
+    dialog->open();
+}
+} // namespace
+
+QString WidgetDialogs::saveFileName(const FileDialogRequest &request)
+{
+    QFileDialog dialog(m_owner, QString(), startPath(request), qtFilter(request.filter));
+    prepareSaveDialog(dialog, request);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
+}
+
+void WidgetDialogs::askOpenFileName(const FileDialogRequest &request, std::function<void(const QString &)> answer)
+{
+    auto *dialog = new QFileDialog(m_owner, QString(), request.folder, qtFilter(request.filter));
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    openFileDialog(dialog, std::move(answer));
+}
+
+void WidgetDialogs::askSaveFileName(const FileDialogRequest &request, std::function<void(const QString &)> answer)
+{
+    auto *dialog = new QFileDialog(m_owner, QString(), startPath(request), qtFilter(request.filter));
+    prepareSaveDialog(*dialog, request);
+    openFileDialog(dialog, std::move(answer));
 }
 
 } // namespace z7

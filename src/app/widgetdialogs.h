@@ -17,6 +17,12 @@ public:
     void infoBox(const QString &message) override;
     bool confirmBox(const QString &question) override;
 
+    // Boxes and file dialogs that leave the program running meanwhile.
+    void show(Box box, const QString &message) override;
+    void ask(const QString &question, std::function<void(bool yes)> answer) override;
+    void askOpenFileName(const FileDialogRequest &request, std::function<void(const QString &name)> answer) override;
+    void askSaveFileName(const FileDialogRequest &request, std::function<void(const QString &name)> answer) override;
+
     void textToClipboard(const QString &text) override;
     std::optional<QString> clipboardText() override;
     void clearClipboard() override;

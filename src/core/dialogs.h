@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace z7 {
@@ -15,11 +16,40 @@ struct FileDialogRequest
 };
 
 // Everything that asks or tells the user, or touches the clipboard, goes
-// through here so that tests can answer it.
+// through here so that tests (and the command line) can answer it.
+//
+// The boxes that return an answer wait for the operator; a handler of a
+// click may use them. A modem job never waits for the operator: it tells
+// with show() and asks with ask()/askSaveFileName(), whose answer comes
+// later while the job goes on ticking. Their defaults answer at once with
+// the waiting boxes, which suits answers that come from a script or policy.
 class Dialogs
 {
 public:
+    enum class Box { Error, Info };
+
     virtual ~Dialogs() = default;
+
+    virtual void show(Box box, const QString &message)
+    {
+        if (box == Box::Error)
+            errorBox(message);
+        else
+            infoBox(message);
+    }
+    virtual void ask(const QString &question, std::function<void(bool yes)> answer)
+    {
+        answer(confirmBox(question));
+    }
+    // An empty name when the operator cancels.
+    virtual void askOpenFileName(const FileDialogRequest &request, std::function<void(const QString &name)> answer)
+    {
+        answer(openFileName(request));
+    }
+    virtual void askSaveFileName(const FileDialogRequest &request, std::function<void(const QString &name)> answer)
+    {
+        answer(saveFileName(request));
+    }
 
     virtual void errorBox(const QString &message) = 0;          // title "Error"
     virtual void infoBox(const QString &message) = 0;           // title "Info"

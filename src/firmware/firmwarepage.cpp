@@ -8,6 +8,7 @@
 #include "core/eventlog.h"
 #include "core/modeltable.h"
 #include "core/modemtext.h"
+#include "core/progress.h"
 #include "firmware/catalogue.h"
 #include "firmware/firmwareupdate.h"
 #include "firmware/webupdate.h"
@@ -75,10 +76,11 @@ FirmwarePage::FirmwarePage(const Services &services, QWidget *parent)
     connect(&web, &WebUpdate::progressChanged, m_pbarHttp, &TMyProgressBar::setPosition);
 
     FirmwareUpdate &update = m_services.update;
-    connect(&update, &FirmwareUpdate::statusChanged, this, &FirmwarePage::setStatus);
-    connect(&update, &FirmwareUpdate::progressTextChanged, m_lblHttpSpeed, &QLabel::setText);
-    connect(&update, &FirmwareUpdate::progressRangeChanged, m_pbarHttp, &TMyProgressBar::setMaximum);
-    connect(&update, &FirmwareUpdate::progressChanged, m_pbarHttp, &TMyProgressBar::setPosition);
+    const JobProgress &progress = update.progress();
+    connect(&progress, &JobProgress::statusChanged, this, &FirmwarePage::setStatus);
+    connect(&progress, &JobProgress::actionChanged, m_lblHttpSpeed, &QLabel::setText);
+    connect(&progress, &JobProgress::maximumChanged, m_pbarHttp, &TMyProgressBar::setMaximum);
+    connect(&progress, &JobProgress::positionChanged, m_pbarHttp, &TMyProgressBar::setPosition);
     connect(&update, &FirmwareUpdate::finished, this, [this] {
         m_updating = false;
         refreshControls();
@@ -136,16 +138,24 @@ void FirmwarePage::mbtnGetWebInfoClick()
                 .arg(what, QLatin1String(WebUpdate::settingKey), m_services.settingsFile));
         return;
     }
-    ModemLink &link = m_services.link;
-    if (!link.isModemOpen()) {
-        link.connectModem();
-        if (!link.isModemOpen())
-            return;
+    if (m_services.link.isModemOpen()) {
+        // The modem as the last identification left it: no identification here.
+        fetchList();
+        return;
     }
-    // The modem as the last identification left it: no identification here.
-    m_listLetter = link.ModemData.achrKvtTyp;
+    // A closed link connects and identifies as "con modem" does, so the list
+    // is the identified model's.
+    m_services.identifier.checkModem(QStringLiteral("FIRMWARE LIST"), [this](bool) {
+        if (m_services.link.isModemOpen())
+            fetchList();
+    });
+}
+
+void FirmwarePage::fetchList()
+{
+    m_listLetter = m_services.link.ModemData.achrKvtTyp;
     setStatus(QStringLiteral("Get web server firmware list..."));
-    web.fetchList();
+    m_services.web.fetchList();
     refreshControls();
 }
 
@@ -243,25 +253,22 @@ void FirmwarePage::downloadFinished(const WebDownloadOutcome &outcome)
 
 void FirmwarePage::myButton2Click()
 {
-    {
-        const ConversationScope job(m_services.link.conversation(), QStringLiteral("FIRMWARE FILE"));
-        if (!job.granted()) {
-            m_services.dialogs.infoBox(m_services.link.conversation().busyMessage());
+    m_services.identifier.checkModem(QStringLiteral("FIRMWARE FILE"), [this](bool detected) {
+        if (!detected) {
+            m_services.dialogs.show(Dialogs::Box::Error, QStringLiteral("Modem not detected!"));
             return;
         }
-        if (!m_services.identifier.modemDetected()) {
-            m_services.dialogs.errorBox(QStringLiteral("Modem not detected!"));
-            return;
-        }
-    }
-    const QString extension = imageExtension();
-    const QString file = m_services.dialogs.openFileName(
-        {m_services.web.webUpdateFolder(), QStringLiteral("Firmware file|*") + extension, extension, QString()});
-    if (file.isEmpty())
-        return;
-    m_edtFirmFile->setText(file);
-    m_updateAllowed = true;
-    refreshControls();
+        const QString extension = imageExtension();
+        m_services.dialogs.askOpenFileName(
+            {m_services.web.webUpdateFolder(), QStringLiteral("Firmware file|*") + extension, extension, QString()},
+            [this](const QString &file) {
+                if (file.isEmpty())
+                    return;
+                m_edtFirmFile->setText(file);
+                m_updateAllowed = true;
+                refreshControls();
+            });
+    });
 }
 
 void FirmwarePage::mbtnUpdateClick()

@@ -59,6 +59,7 @@ public:
     QString firmFile() const;
 
 private:
+    void fetchList();
     void listFetched(bool ok, const QStringList &lines);
     void downloadFinished(const WebDownloadOutcome &outcome);
     void setStatus(const QString &status);

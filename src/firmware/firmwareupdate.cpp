@@ -7,8 +7,6 @@
 #include "link/modemlink.h"
 #include "modemcmd/identification.h"
 
-#include <QCoreApplication>
-
 #include <algorithm>
 
 namespace z7 {
@@ -37,10 +35,6 @@ FirmwareUpdate::FirmwareUpdate(ModemLink &link, ModemIdentifier &identifier, Dia
     , m_dialogs(dialogs)
     , m_eventLog(eventLog)
 {
-    timUpdate.setInterval(tickMs);
-    timUpdate.setTimerType(Qt::PreciseTimer);
-    connect(&timUpdate, &QTimer::timeout, this, &FirmwareUpdate::tick);
-    connect(&m_link, &ModemLink::linkStateChanged, this, &FirmwareUpdate::linkStateChanged);
 }
 
 FirmwareUpdate::~FirmwareUpdate() = default;
@@ -75,60 +69,67 @@ int FirmwareUpdate::sectorWaitTicks(int sectorSize)
 void FirmwareUpdate::setFirmUpdState(TStateFirmUpd state)
 {
     stateFirmUpd = state;
-    emit statusChanged(statusText(state));
+    m_progress.setStatus(statusText(state));
 }
 
 bool FirmwareUpdate::startUpdate(const QString &imageFile)
 {
-    ModemConversation &conversation = m_link.conversation();
-    if (!conversation.begin(job)) {
+    ModemSession *session = m_link.beginSession(job);
+    if (!session) {
         // Also a second press while an update runs: nothing is sent.
-        m_dialogs.infoBox(conversation.busyMessage());
+        m_dialogs.show(Dialogs::Box::Info, m_link.conversation().busyMessage());
         return false;
     }
-    m_running = true;
-    m_linkLost = false;
-    if (!m_identifier.modemDetected()) {
-        m_dialogs.errorBox(QStringLiteral("Modem not detected!"));
-    } else if (checkFirmFileAndStart(imageFile)) {
-        return true;
-    }
-    m_running = false;
-    conversation.end();
-    return false;
+    m_session = session;
+    m_imageFile = imageFile;
+    m_abortReason.clear();
+    m_transferStarted = m_asking = m_asked = m_ran = false;
+    intFirmFileSectors = intFirmFileDone = intFirmFileSectorsDone = 0;
+    m_identifier.detect(*session, [this](bool detected) {
+        if (!detected) {
+            m_dialogs.show(Dialogs::Box::Error, QStringLiteral("Modem not detected!"));
+            endUpdate();
+        } else if (!checkFirmFile(m_imageFile)) {
+            endUpdate();
+        } else {
+            m_ran = true;
+            setFirmUpdState(sufGo);
+            m_session->run(*this, tickMs);
+        }
+    });
+    return true;
 }
 
-bool FirmwareUpdate::checkFirmFileAndStart(const QString &fileName)
+void FirmwareUpdate::stop(const QString &reason)
+{
+    if (m_session)
+        m_session->requestStop(reason);
+}
+
+bool FirmwareUpdate::checkFirmFile(const QString &fileName)
 {
     const FirmwareImage::Check check = m_image.open(fileName, m_link.ModemData.astrFlashFileExt);
     if (check != FirmwareImage::Check::Ok) {
-        m_dialogs.errorBox(FirmwareImage::errorText(check, fileName));
+        m_dialogs.show(Dialogs::Box::Error, FirmwareImage::errorText(check, fileName));
         return false;
     }
     intFirmFileSize = m_image.size();
     tdtFile = m_image.date();
-    intFirmFileSectors = intFirmFileDone = intFirmFileSectorsDone = 0;
-    m_transferStarted = false;
-    m_abortReason.clear();
     m_eventLog.addEventInfo(QStringLiteral("FIRMWARE UPDATE: %1 (%2 bytes, dated %3) into the %4")
                                 .arg(fileName)
                                 .arg(intFirmFileSize)
                                 .arg(shortDateText(tdtFile), fromModem(m_link.ModemData.astrKvtTyp)));
-    setFirmUpdState(sufGo);
-    timUpdate.start();
     return true;
 }
 
-void FirmwareUpdate::tick()
+void FirmwareUpdate::interrupted(Interruption why, const QString &reason)
 {
-    if (m_linkLost && stateFirmUpd != sufEnd) {
-        // Nothing can be asked of the modem any more: straight to the end path.
-        m_abortReason = QStringLiteral("the link closed");
-        m_wait.clear();
-        setFirmUpdState(sufEnd);
-    }
-    runExchangeTick(timUpdate, m_wait, m_link.modemAns(), stateFirmUpd == sufEnd, [this] { timedOut(); },
-                    [this] { act(stateFirmUpd); });
+    m_abortReason = reason;
+    m_asking = false;
+    // After a lost link nothing can be asked of the modem any more: straight
+    // to the end path. Otherwise the loader is told with a NAK.
+    const bool loaderListens = stateFirmUpd != sufGo && stateFirmUpd != sufUpdCmd && stateFirmUpd != sufEnd;
+    setFirmUpdState(why != Interruption::LinkLost && loaderListens ? sufAbort : sufEnd);
 }
 
 void FirmwareUpdate::timedOut()
@@ -141,8 +142,8 @@ void FirmwareUpdate::timedOut()
                                                     : QStringLiteral("no ACK to sector %1").arg(intFirmFileSectorsDone);
     }
     setFirmUpdState(sufAbort);
-    // The box must not hold the tick up: NAK goes out and the update ends while it is open.
-    QTimer::singleShot(0, this, [this] { m_dialogs.infoBox(QStringLiteral("TimeOut")); });
+    // The box does not hold the tick up: NAK goes out and the update ends while it is open.
+    m_dialogs.show(Dialogs::Box::Info, QStringLiteral("TimeOut"));
 }
 
 void FirmwareUpdate::abortWith(const QString &reason, const QString &errorBox)
@@ -150,36 +151,37 @@ void FirmwareUpdate::abortWith(const QString &reason, const QString &errorBox)
     m_abortReason = reason;
     setFirmUpdState(sufAbort);
     if (!errorBox.isEmpty())
-        QTimer::singleShot(0, this, [this, errorBox] { m_dialogs.errorBox(errorBox); });
+        m_dialogs.show(Dialogs::Box::Error, errorBox);
 }
 
-void FirmwareUpdate::act(TStateFirmUpd state)
+void FirmwareUpdate::act()
 {
-    switch (state) {
+    ModemSession &session = *m_session;
+    switch (stateFirmUpd) {
     case sufGo:
-        m_wait.clear();
-        m_link.startLogModemAns();
+        session.clearAnswers();
         setFirmUpdState(sufUpdCmd);
         return;
     case sufUpdCmd:
-        m_link.clearModemAns();
-        m_link.sendModemRaw("UPDATE\r");
-        m_wait.waitForText(" exit.");
+        session.clearAnswer();
+        session.send("UPDATE\r");
+        session.wait().waitForText(" exit.");
         setFirmUpdState(sufUpdAckTx);
         return;
     case sufUpdAckTx:
-        m_link.clearModemAns();
-        m_link.sendModemRaw(QByteArray(1, ack));
-        m_loaderSilence.start();
+        session.clearAnswer();
+        session.send(QByteArray(1, ack));
+        m_loaderSilenceStart = session.nowMs();
         m_waitedBehindLineEnds = false;
-        m_wait.waitForLength(6);
+        session.wait().waitForLength(6);
         setFirmUpdState(sufReadFlashInfo);
         return;
     case sufReadFlashInfo:
         readFlashInfo();
         return;
     case sufChkDate:
-        checkDate();
+        if (!m_asking)
+            askAboutDates();
         return;
     case sufIniFileTrans:
         initFileTransfer();
@@ -188,7 +190,7 @@ void FirmwareUpdate::act(TStateFirmUpd state)
         sectorStep();
         return;
     case sufAbort:
-        m_link.sendModemRaw(QByteArray(1, nak));
+        session.send(QByteArray(1, nak));
         setFirmUpdState(sufEnd);
         return;
     case sufEnd:
@@ -210,17 +212,17 @@ void FirmwareUpdate::readFlashInfo()
     // The line end after the loader's " exit." may come only after that text
     // was seen; no chip's maker code is CR or LF, so such bytes in front of
     // the flash information are skipped (waiting once for the rest).
-    const QByteArray answer = m_link.modemAns();
+    const QByteArray answer = m_session->answer();
     qsizetype lead = 0;
     while (lead < answer.size() && (answer[lead] == '\r' || answer[lead] == '\n'))
         ++lead;
     if (lead > 0 && answer.size() - lead < 6 && !m_waitedBehindLineEnds) {
         m_waitedBehindLineEnds = true;
-        m_wait.waitForLength(static_cast<int>(lead) + 6);
+        m_session->wait().waitForLength(lead + 6);
         return;
     }
     decodeFlashInfo(answer.mid(lead));
-    m_link.clearModemAns();
+    m_session->clearAnswer();
 
     const TModemData &data = m_link.ModemData;
     m_eventLog.addEventInfo(QStringLiteral("FIRMWARE UPDATE: flash %1 %2, %3-byte sectors, time stamp %4 (%5)")
@@ -248,37 +250,64 @@ void FirmwareUpdate::readFlashInfo()
     }
 }
 
-void FirmwareUpdate::checkDate()
+// The questions are open while the session ticks on; their answers come
+// whenever the operator gives them.
+void FirmwareUpdate::askAboutDates()
 {
-    bool asked = false;
-    if (m_link.ModemData.astrFlashTimeStamp.contains(flashUnknown)) {
-        asked = true;
-        if (m_dialogs.confirmBox(QStringLiteral("Unknown flash time stamp!\n\rDo you want abort?"))) {
+    m_asking = true;
+    if (!m_link.ModemData.astrFlashTimeStamp.contains(flashUnknown)) {
+        askAboutDate();
+        return;
+    }
+    m_asked = true;
+    m_dialogs.ask(QStringLiteral("Unknown flash time stamp!\n\rDo you want abort?"), [this, session = m_session](bool abort) {
+        if (m_session != session || !m_asking)
+            return;
+        if (abort) {
+            m_asking = false;
             abortWith(QStringLiteral("the operator stopped it at the unknown flash time stamp"));
             return;
         }
+        askAboutDate();
+    });
+}
+
+void FirmwareUpdate::askAboutDate()
+{
+    if (tdtFile > tdtFlash) {
+        datesAccepted();
+        return;
     }
-    if (tdtFile <= tdtFlash) {
-        asked = true;
-        if (m_dialogs.confirmBox(QStringLiteral("Flash time stamp higher or the same then file time stamp!\n\r"
-                                                "Do you want abort?"))) {
-            abortWith(QStringLiteral("the operator stopped it at the flash date question"));
-            return;
-        }
-    }
+    m_asked = true;
+    m_dialogs.ask(QStringLiteral("Flash time stamp higher or the same then file time stamp!\n\rDo you want abort?"),
+                  [this, session = m_session](bool abort) {
+                      if (m_session != session || !m_asking)
+                          return;
+                      if (abort) {
+                          m_asking = false;
+                          abortWith(QStringLiteral("the operator stopped it at the flash date question"));
+                          return;
+                      }
+                      datesAccepted();
+                  });
+}
+
+void FirmwareUpdate::datesAccepted()
+{
+    m_asking = false;
     // The loader waits only so long for the sector count. Sent after it gave
     // up, the count would land on the modem's command line; the modem
     // speaking meanwhile tells the same.
-    if (asked && (m_loaderSilence.elapsed() >= m_loaderPatienceMs || !m_link.modemAns().isEmpty())) {
+    const qint64 silence = m_session->nowMs() - m_loaderSilenceStart;
+    if (m_asked && (silence >= m_loaderPatienceMs || !m_session->answer().isEmpty())) {
         m_abortReason = QStringLiteral("the modem's loader stopped waiting while the question was open (%1 s)")
-                            .arg(secondsText(m_loaderSilence.elapsed()));
+                            .arg(secondsText(silence));
         // A loader that said something has left: a NAK would only land on the
         // command line. A silent one may still wait: NAK tells it to leave.
-        setFirmUpdState(m_link.modemAns().isEmpty() ? sufAbort : sufEnd);
-        QTimer::singleShot(0, this, [this] {
-            m_dialogs.infoBox(QStringLiteral("The modem stopped waiting for the firmware while the question was open.\n\r"
-                                             "Nothing was sent; please press \"update firmware\" again."));
-        });
+        setFirmUpdState(m_session->answer().isEmpty() ? sufAbort : sufEnd);
+        m_dialogs.show(Dialogs::Box::Info,
+                       QStringLiteral("The modem stopped waiting for the firmware while the question was open.\n\r"
+                                      "Nothing was sent; please press \"update firmware\" again."));
         return;
     }
     setFirmUpdState(sufIniFileTrans);
@@ -286,24 +315,24 @@ void FirmwareUpdate::checkDate()
 
 void FirmwareUpdate::initFileTransfer()
 {
-    m_link.clearModemAns();
+    m_session->clearAnswer();
     const auto sectors = static_cast<quint16>(intFirmFileSectors);
     QByteArray start(1, ack);
     start.append(static_cast<char>(sectors >> 8)).append(static_cast<char>(sectors & 0xFF));
-    m_link.sendModemRaw(start);
-    emit progressRangeChanged(static_cast<int>(intFirmFileSectors));
+    m_session->send(start);
+    m_progress.setMaximum(static_cast<int>(intFirmFileSectors));
     intFirmFileSectorsDone = intFirmFileDone = 0;
     m_image.file().seek(0);
     m_sector = QByteArray(m_link.ModemData.intFlashSectSize, '\0');
     m_transferStarted = true;
-    m_transferClock.start();
-    m_wait.waitForLength(1);
+    m_transferStart = m_session->nowMs();
+    m_session->wait().waitForLength(1);
     setFirmUpdState(sufAckFileTrans);
 }
 
 void FirmwareUpdate::sectorStep()
 {
-    const QByteArray answer = m_link.modemAns();
+    const QByteArray answer = m_session->answer();
     if (answer != QByteArray(1, ack)) {
         const QString what = intFirmFileSectorsDone == 0 ? QStringLiteral("the sector count")
                                                          : QStringLiteral("sector %1").arg(intFirmFileSectorsDone);
@@ -321,27 +350,26 @@ void FirmwareUpdate::sectorStep()
     } else {
         std::fill(m_sector.begin() + read, m_sector.end(), '\0');
         intFirmFileDone += read;
-        m_link.sendModemRaw(m_sector);
+        m_session->send(m_sector);
         ++intFirmFileSectorsDone;
-        m_link.clearModemAns();
-        m_wait.waitForLength(1, sectorWaitTicks(static_cast<int>(m_sector.size())));
+        m_session->clearAnswer();
+        m_session->wait().waitForLength(1, sectorWaitTicks(static_cast<int>(m_sector.size())));
         setFirmUpdState(sufAckFileTrans);
     }
     showProgress();
-    QCoreApplication::processEvents();
 }
 
 void FirmwareUpdate::showProgress()
 {
-    emit progressChanged(static_cast<int>(intFirmFileSectorsDone));
-    emit progressTextChanged(progressText(intFirmFileDone, intFirmFileSize, intFirmFileSectorsDone, intFirmFileSectors));
+    m_progress.setPosition(static_cast<int>(intFirmFileSectorsDone));
+    m_progress.setAction(progressText(intFirmFileDone, intFirmFileSize, intFirmFileSectorsDone, intFirmFileSectors));
 }
 
 QString FirmwareUpdate::howFar() const
 {
     if (!m_transferStarted)
         return QStringLiteral("before the first sector");
-    const qint64 ms = m_transferClock.elapsed();
+    const qint64 ms = m_session->nowMs() - m_transferStart;
     return QStringLiteral("after %1 of %2 bytes, sector %3 of %4, in %5 s")
         .arg(intFirmFileDone)
         .arg(intFirmFileSize)
@@ -353,28 +381,23 @@ QString FirmwareUpdate::howFar() const
 void FirmwareUpdate::endUpdate()
 {
     m_image.close();
-    m_link.clearModemAnswers();
-    m_link.stopLogModemAns();
-    if (m_abortReason.isEmpty()) {
-        const qint64 ms = std::max<qint64>(1, m_transferClock.elapsed());
-        m_eventLog.addEventInfo(QStringLiteral("FIRMWARE UPDATE: %1 bytes in %2 sectors of %3 bytes written in %4 s (%5 bytes/s)")
-                                    .arg(intFirmFileDone)
-                                    .arg(intFirmFileSectorsDone)
-                                    .arg(m_sector.size())
-                                    .arg(secondsText(ms))
-                                    .arg(intFirmFileDone * 1000 / ms));
-    } else {
-        m_eventLog.addEventError(QStringLiteral("FIRMWARE UPDATE: stopped %1: %2").arg(howFar(), m_abortReason));
+    if (m_ran) {
+        if (m_abortReason.isEmpty()) {
+            const qint64 ms = std::max<qint64>(1, m_session->nowMs() - m_transferStart);
+            m_eventLog.addEventInfo(QStringLiteral("FIRMWARE UPDATE: %1 bytes in %2 sectors of %3 bytes written in %4 s (%5 bytes/s)")
+                                        .arg(intFirmFileDone)
+                                        .arg(intFirmFileSectorsDone)
+                                        .arg(m_sector.size())
+                                        .arg(secondsText(ms))
+                                        .arg(intFirmFileDone * 1000 / ms));
+        } else {
+            m_eventLog.addEventError(QStringLiteral("FIRMWARE UPDATE: stopped %1: %2").arg(howFar(), m_abortReason));
+        }
     }
-    m_running = false;
-    m_link.conversation().end();
+    m_asking = false;
+    ModemSession *session = std::exchange(m_session, nullptr);
+    session->end();
     emit finished();
-}
-
-void FirmwareUpdate::linkStateChanged(bool open)
-{
-    if (!open && m_running)
-        m_linkLost = true;
 }
 
 } // namespace z7

@@ -1,14 +1,13 @@
 #pragma once
 
+#include "core/progress.h"
 #include "firmware/imagecheck.h"
 #include "firmware/packeddate.h"
-#include "modemcmd/answerwait.h"
+#include "link/session.h"
 
 #include <QDate>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 namespace z7 {
 
@@ -30,10 +29,11 @@ enum TStateFirmUpd : quint8 {
 };
 
 // "update firmware": checks the image against the modem and transfers it
-// into the modem's flash, sector by sector, on a 25 ms tick, holding the
-// modem conversation for the whole run. The firmware page shows what it
-// reports.
-class FirmwareUpdate : public QObject
+// into the modem's flash, sector by sector, on a 25 ms tick of its session,
+// holding the modem conversation from the gate to the end path. Its
+// progress (status, "Byte %d of %d / Sector %d of %d", the bar) is what the
+// FIRMWARE page shows.
+class FirmwareUpdate : public QObject, private SessionMachine
 {
     Q_OBJECT
 public:
@@ -53,10 +53,12 @@ public:
     ~FirmwareUpdate() override;
 
     // mbtnUpdateClick with the image file field's text: takes the modem
-    // conversation, passes the gate, checks the image and starts the
-    // transfer. False when it did not start (the operator has been told why).
+    // conversation and starts (the gate and the image check come first).
+    // False when another job holds the modem (the operator has been told).
     bool startUpdate(const QString &imageFile);
-    bool isRunning() const { return m_running; }
+    bool isRunning() const { return m_session != nullptr; }
+    // Ends a running update through its abort path (NAK to the loader).
+    void stop(const QString &reason);
     TStateFirmUpd state() const { return stateFirmUpd; }
 
     // The one way to change the state: stores it and shows its status text.
@@ -64,14 +66,12 @@ public:
     static QString statusText(TStateFirmUpd state);
     // "Byte %d of %d / Sector %d of %d".
     static QString progressText(qint64 bytesDone, qint64 bytes, qint64 sectorsDone, qint64 sectors);
-
-    // One tick of the timer (timUpdate).
-    void tick();
-    QTimer &timer() { return timUpdate; }
-    const AnswerWait &answerWait() const { return m_wait; }
     // Ticks to wait for the ACK of one sector.
     static int sectorWaitTicks(int sectorSize);
 
+    JobProgress &progress() { return m_progress; }
+    const JobProgress &progress() const { return m_progress; }
+    ModemSession *session() const { return m_session; }
     qint64 fileSize() const { return intFirmFileSize; }
     qint64 fileSectors() const { return intFirmFileSectors; }
     qint64 bytesDone() const { return intFirmFileDone; }
@@ -84,36 +84,37 @@ public:
     void setLoaderPatienceMs(int milliseconds) { m_loaderPatienceMs = milliseconds; }
 
 signals:
-    void statusChanged(const QString &status);       // lblHttpStatus
-    void progressTextChanged(const QString &text);   // lblHttpSpeed
-    void progressRangeChanged(int maximum);          // pbarHttp: 0 .. maximum
-    void progressChanged(int position);              // pbarHttp
-    void finished();                                 // sufEnd has run
+    void finished();   // sufEnd has run
 
 private:
-    bool checkFirmFileAndStart(const QString &fileName);
+    void act() override;
+    void timedOut() override;
+    void interrupted(Interruption why, const QString &reason) override;
+    bool atEnd() const override { return stateFirmUpd == sufEnd; }
+
+    bool checkFirmFile(const QString &fileName);
     void decodeFlashInfo(const QByteArray &answer);
-    void act(TStateFirmUpd state);
     void readFlashInfo();
-    void checkDate();
+    void askAboutDates();
+    void askAboutDate();
+    void datesAccepted();
     void initFileTransfer();
     void sectorStep();
     void showProgress();
-    void timedOut();
     void abortWith(const QString &reason, const QString &errorBox = QString());
     void endUpdate();
-    void linkStateChanged(bool open);
     QString howFar() const;
 
     ModemLink &m_link;
     ModemIdentifier &m_identifier;
     Dialogs &m_dialogs;
     EventLog &m_eventLog;
-    QTimer timUpdate;
+    JobProgress m_progress;
+    ModemSession *m_session = nullptr;
     TStateFirmUpd stateFirmUpd = sufEnd;
-    AnswerWait m_wait;
 
     FirmwareImage m_image;   // fsFirmFile
+    QString m_imageFile;
     qint64 intFirmFileSize = 0;
     qint64 intFirmFileSectors = 0;
     qint64 intFirmFileDone = 0;
@@ -122,13 +123,14 @@ private:
     QDate tdtFlash = zeroDate();
     QByteArray m_sector;
 
-    bool m_running = false;
-    bool m_linkLost = false;
+    bool m_ran = false;   // the gate and the image check were passed
     bool m_transferStarted = false;
     bool m_waitedBehindLineEnds = false;
+    bool m_asking = false;
+    bool m_asked = false;
     QString m_abortReason;
-    QElapsedTimer m_loaderSilence;   // since the last byte the loader got from us before a question
-    QElapsedTimer m_transferClock;   // since the sector count went out
+    qint64 m_loaderSilenceStart = 0;   // the last byte the loader got from us before a question
+    qint64 m_transferStart = 0;        // when the sector count went out
     int m_loaderPatienceMs = defaultLoaderPatienceMs;
 };
 

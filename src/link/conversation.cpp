@@ -24,16 +24,4 @@ QString ModemConversation::busyMessage() const
     return QStringLiteral("The modem is busy (%1).\n\rPlease try again when it has finished.").arg(m_job);
 }
 
-ConversationScope::ConversationScope(ModemConversation &conversation, const QString &job)
-    : m_conversation(conversation)
-    , m_held(conversation.begin(job))
-{
-}
-
-ConversationScope::~ConversationScope()
-{
-    if (m_held)
-        m_conversation.end();
-}
-
 } // namespace z7

@@ -1,42 +1,43 @@
 #include "link/modemlink.h"
 
+#include "core/clock.h"
 #include "core/dialogs.h"
 #include "core/eventlog.h"
-#include "link/comport.h"
-#include "link/telnetclient.h"
-
-#include <QEventLoop>
-#include <QHostInfo>
-#include <QTimer>
+#include "link/serialtransport.h"
+#include "link/session.h"
+#include "link/telnettransport.h"
+#include "link/transport.h"
 
 namespace z7 {
 
 namespace {
 const QString comLanUndefined = QStringLiteral("Program error, device ComLan not defined!");
-constexpr int reverseLookupTimeoutMs = 1500;
+const QByteArray promptPattern = "\r\ncmd: ";
+
+std::unique_ptr<Transport> systemTransport(TComLan kind, const ModemLink &link)
+{
+    if (kind == clCom)
+        return std::make_unique<SerialTransport>(link.serialPort());
+    return std::make_unique<TelnetTransport>(link.lanHost(), link.lanPort());
+}
 } // namespace
 
 ModemLink::ModemLink(EventLog &eventLog, Dialogs &dialogs, QObject *parent)
     : QObject(parent)
     , m_eventLog(eventLog)
     , m_dialogs(dialogs)
-    , m_com(new TComPort(this))
-    , m_tel(new TelnetClient(this))
+    , m_clock(&QtClock::instance())
+    , m_transportFactory(systemTransport)
 {
-    m_com->setDataBits(8);
-    m_com->setParity(TParity::ptNONE);
-    m_com->setStopBits(TStopBit::sbONE);
-    m_com->setWinQSizes(8192, 8192);
-    m_com->setReceiveMode(TReceiveMode::rmRAW);
-    connect(m_com, &TComPort::received, this, &ModemLink::comModemReceiveCallBack);
-    connect(m_com, &TComPort::deviceLost, this,
-            [this](const QString &reason) { linkLost(QStringLiteral("  COM ERROR: "), reason); });
-    connect(m_tel, &TelnetClient::dataAvailable, this, &ModemLink::telModemDataAvailable);
-    connect(m_tel, &TelnetClient::connectionLost, this,
-            [this](const QString &reason) { linkLost(QStringLiteral("  LAN ERROR: "), reason); });
 }
 
-ModemLink::~ModemLink() = default;
+ModemLink::~ModemLink()
+{
+    if (m_session)
+        m_session->end();
+    if (m_transport)
+        m_transport->disconnect(this);
+}
 
 void ModemLink::setComLan(TComLan kind)
 {
@@ -45,223 +46,230 @@ void ModemLink::setComLan(TComLan kind)
 
 bool ModemLink::isModemOpen() const
 {
-    switch (ModemData.ComLan) {
-    case clCom:
-        return m_com->portOpen();
-    case clLan:
-        return m_tel->isConnected();
-    case clNil:
-        break;
-    }
-    return false;
+    return m_transport && m_transport->kind() == ModemData.ComLan && m_transport->isOpen();
+}
+
+bool ModemLink::isConnecting() const
+{
+    return m_transport && m_transport->isOpening();
+}
+
+std::unique_ptr<Transport> ModemLink::createTransport(TComLan kind)
+{
+    std::unique_ptr<Transport> transport = m_transportFactory(kind, *this);
+    Transport *raw = transport.get();
+    connect(raw, &Transport::opened, this, &ModemLink::transportOpened);
+    connect(raw, &Transport::openFailed, this, &ModemLink::transportFailed);
+    connect(raw, &Transport::lost, this, &ModemLink::transportLost);
+    connect(raw, &Transport::received, this, [this, raw](const QByteArray &data) { received(raw, data); });
+    return transport;
 }
 
 void ModemLink::connectModem()
 {
-    if (m_connecting)
+    if (isConnecting())
         return;
-    m_connecting = true;
-    switch (ModemData.ComLan) {
-    case clNil:
-        m_dialogs.errorBox(comLanUndefined);
-        break;
-    case clCom:
-        if (isModemOpen())
-            closeModem();
-        m_com->setPort(m_serialPort);
-        m_com->setBaud(115200);
-        m_com->setHandshakeMode(THandshakeMode::hmOFF);
-        try {
-            m_eventLog.addEventInfo(QStringLiteral("TRY CONNECT: ") + comLanInfo());
-            if (m_serialPort.isEmpty())
-                throw EComError(QStringLiteral("no serial port selected"));
-            m_com->open();
-            m_eventLog.addEventInfo(QStringLiteral("  CONNECTED: ") + comLanInfo());
-        } catch (const EComError &error) {
-            m_eventLog.addEventError(QStringLiteral("  COM ERROR: ") + comLanInfo());
-            // The one reason the operator can put right is told.
-            if (error.message().contains(dialoutHint))
-                m_eventLog.addEventError(QStringLiteral("  COM ERROR: ") + error.message().section(u'\r', 1));
-        }
-        break;
-    case clLan:
-        if (m_lanPort < lanPortMin || m_lanPort > lanPortMax) {
-            // Nothing is tried: a port outside the range would wrap to another one.
-            const QString reason =
-                QStringLiteral("port %1 is not between %2 and %3").arg(m_lanPort).arg(lanPortMin).arg(lanPortMax);
-            m_eventLog.addEventError(QStringLiteral("  LAN ERROR: ") + reason);
-            m_eventLog.addEventError(QStringLiteral("  LAN ERROR: ") + comLanInfo());
-            m_dialogs.errorBox(QStringLiteral("No connection: the LAN %1.").arg(reason));
-            break;
-        }
-        try {
-            if (isModemOpen())
-                closeModem();
-            m_eventLog.addEventInfo(QStringLiteral("TRY CONNECT: ") + comLanInfo());
-            m_tel->connectToHost(m_lanHost, static_cast<quint16>(m_lanPort));
-            m_peerAddress = m_tel->peerAddress();
-            lookUpPeerName();
-            m_eventLog.addEventInfo(QStringLiteral("  CONNECTED: ") + comLanInfo());
-        } catch (const LinkError &error) {
-            m_eventLog.addEventError(QStringLiteral("  LAN ERROR: ") + error.message());
-            m_eventLog.addEventError(QStringLiteral("  LAN ERROR: ") + comLanInfo());
-        }
-        break;
+    if (ModemData.ComLan == clNil) {
+        m_dialogs.show(Dialogs::Box::Error, comLanUndefined);
+        emit linkStateChanged(false);
+        return;
     }
-    m_connecting = false;
-    emit linkStateChanged(isModemOpen());
+    if (isModemOpen())
+        closeModem();
+    // The one of the other kind that may still be open goes too.
+    if (m_transport)
+        m_transport->close();
+    m_transport = createTransport(ModemData.ComLan);
+    resetLineState();
+    if (const std::optional<LinkFailure> refused = m_transport->refusal()) {
+        transportFailed(*refused);
+        return;
+    }
+    m_eventLog.addEventInfo(QStringLiteral("TRY CONNECT: ") + comLanInfo());
+    m_transport->open();
+    emit statusChanged();
 }
 
-void ModemLink::lookUpPeerName()
+void ModemLink::transportOpened()
 {
-    // A network without reverse name service must neither fail nor stall the
-    // connection: without an answer in time the address stands for the name.
-    m_peerName = m_peerAddress;
-    QEventLoop loop;
-    QTimer::singleShot(reverseLookupTimeoutMs, &loop, &QEventLoop::quit);
-    QHostInfo::lookupHost(m_peerAddress, &loop, [this, &loop](const QHostInfo &info) {
-        if (info.error() == QHostInfo::NoError && !info.hostName().isEmpty()
-            && QHostAddress(info.hostName()).isNull())
-            m_peerName = info.hostName();
-        loop.quit();
-    });
-    loop.exec();
+    m_eventLog.addEventInfo(QStringLiteral("  CONNECTED: ") + comLanInfo());
+    resetLineState();
+    emit linkStateChanged(true);
+    emit statusChanged();
+    if (std::exchange(m_clickConnect, false))
+        emit connectAttempted();
+}
+
+void ModemLink::transportFailed(const LinkFailure &failure)
+{
+    for (const QString &line : failure.errorLines)
+        m_eventLog.addEventError(line);
+    if (!failure.box.isEmpty())
+        m_dialogs.show(Dialogs::Box::Error, failure.box);
+    emit linkStateChanged(false);
+    emit statusChanged();
+    if (std::exchange(m_clickConnect, false))
+        emit connectAttempted();
 }
 
 void ModemLink::closeModem()
 {
-    switch (ModemData.ComLan) {
-    case clNil:
-        m_dialogs.errorBox(comLanUndefined + QStringLiteral("!!"));
-        break;
-    case clCom:
-        if (m_com->portOpen()) {
-            m_com->close();
-            m_eventLog.addEventInfo(QStringLiteral("CLOSE: ") + comLanInfo());
-        }
-        break;
-    case clLan:
-        if (m_tel->isConnected()) {
-            m_tel->disconnectFromHost();
-            m_eventLog.addEventInfo(QStringLiteral("CLOSE: ") + comLanInfo());
-        }
-        break;
+    if (ModemData.ComLan == clNil) {
+        m_dialogs.show(Dialogs::Box::Error, comLanUndefined + QStringLiteral("!!"));
+        emit linkStateChanged(false);
+        return;
     }
-    emit linkStateChanged(isModemOpen());
+    const bool wasOpen = isModemOpen();
+    const bool wasOpening = isConnecting();
+    if (m_transport)
+        m_transport->close();
+    m_clickConnect = false;
+    if (wasOpen || wasOpening)
+        m_eventLog.addEventInfo(QStringLiteral("CLOSE: ") + comLanInfo());
+    if (m_session)
+        m_session->interrupt(SessionMachine::Interruption::LinkLost, QStringLiteral("the link closed"));
+    resetLineState();
+    emit linkStateChanged(false);
+    emit statusChanged();
 }
 
-void ModemLink::linkLost(const QString &prefix, const QString &reason)
+void ModemLink::transportLost(const QString &reason)
 {
-    m_eventLog.addEventError(prefix + reason + QStringLiteral(": ") + comLanInfo());
-    emit linkStateChanged(isModemOpen());
+    auto *from = qobject_cast<Transport *>(sender());
+    if (from != m_transport.get())
+        return;
+    m_eventLog.addEventError(m_transport->errorPrefix() + reason + QStringLiteral(": ") + comLanInfo());
+    if (m_session)
+        m_session->interrupt(SessionMachine::Interruption::LinkLost, QStringLiteral("the link closed"));
+    resetLineState();
+    emit linkStateChanged(false);
     emit statusChanged();
 }
 
 void ModemLink::conModemClick()
 {
-    if (m_connecting)
+    if (isConnecting())
         return;
     if (isModemOpen()) {
         closeModem();
     } else {
+        m_clickConnect = true;
         connectModem();
-        emit connectAttempted();
     }
     emit statusChanged();
 }
 
-void ModemLink::sendModemRaw(const QByteArray &data)
+void ModemLink::write(const QByteArray &bytes, int prompts)
 {
-    ModemData.intTxBytes += data.size();
-    if (ModemData.ComLan == clCom && m_com->portOpen())
-        m_com->send(data);
-    else if (ModemData.ComLan == clLan && m_tel->isConnected())
-        m_tel->write(data);   // the Telnet layer doubles every FF
+    ModemData.intTxBytes += bytes.size();
+    if (isModemOpen()) {
+        // Due before it goes: an answer may come back before write() returns.
+        m_answersDue = answersDue() + prompts;
+        m_lastSentMs = m_clock->nowMs();
+        m_transport->write(bytes);
+    }
     emit statusChanged();
 }
 
-void ModemLink::sendModemCmd(const QByteArray &command)
+qint32 ModemLink::writeBlock(const char *data, qint32 size)
 {
-    sendModemRaw('\x1b' + command + '\r');
+    if (!isModemOpen())
+        return 0;
+    bool counted = true;
+    const qint32 taken = m_transport->writeBlock(data, size, counted);
+    if (counted)
+        ModemData.intTxBytes += taken;
+    m_lastSentMs = m_clock->nowMs();
+    emit statusChanged();
+    return taken;
 }
 
-qint32 ModemLink::sendModemBuf(const char *data, qint32 size)
+bool ModemLink::sendTyped(const QByteArray &bytes)
 {
-    switch (ModemData.ComLan) {
-    case clCom:
-        return static_cast<qint32>(m_com->sendByteBuf(data, size));
-    case clLan:
-        if (size <= 0)
-            return 0;
-        sendModemRaw(QByteArray(data, size));
-        return size;
-    case clNil:
-        break;
+    if (!isModemOpen() || m_conversation.isBusy())
+        return false;
+    // Each line end typed makes the modem prompt once.
+    write(bytes, static_cast<int>(bytes.count('\r')));
+    return true;
+}
+
+ModemSession *ModemLink::beginSession(const QString &job)
+{
+    if (!m_conversation.begin(job))
+        return nullptr;
+    m_session = new ModemSession(*this, job);
+    return m_session;
+}
+
+void ModemLink::sessionEnded(ModemSession &session)
+{
+    if (m_session == &session) {
+        m_session = nullptr;
+        m_conversation.end();
     }
-    return 0;
 }
 
-void ModemLink::startLogModemAns()
+int ModemLink::answersDue() const
 {
-    clearModemAnswers();
-    bolLogModemAns = true;
+    if (m_answersDue > 0 && m_clock->nowMs() - std::max(m_lastReceivedMs, m_lastSentMs) >= staleAnswerMs)
+        return 0;
+    return m_answersDue;
 }
 
-void ModemLink::clearModemAnswers()
+void ModemLink::resetLineState()
 {
-    astrModemAns.clear();
-    astrModemAnsText.clear();
+    m_answersDue = 0;
+    m_promptTail.clear();
 }
 
-void ModemLink::modemDataReceived(const QByteArray &data)
+// A prompt may arrive split across two chunks: the end of the one before
+// is searched with each chunk.
+void ModemLink::countPrompts(const QByteArray &data)
 {
+    const qsizetype keep = promptPattern.size() - 1;
+    const QByteArray seam = m_promptTail + data.left(keep);
+    // A match in the seam crosses into the tail: it is not one of data's own.
+    const auto prompts = static_cast<int>(seam.count(promptPattern) + data.count(promptPattern));
+    m_promptTail = data.size() >= keep ? data.right(keep) : seam.right(keep);
+    m_answersDue = std::max(0, answersDue() - prompts);
+}
+
+void ModemLink::received(Transport *from, const QByteArray &data)
+{
+    // Bytes of a link of the other kind are not this link's.
+    if (from != m_transport.get() || from->kind() != ModemData.ComLan)
+        return;
     ModemData.intRxBytes += data.size();
-    if (bolLogModemAns) {
-        astrModemAns += data;
-        astrModemAnsText += data;
-        emit answerCollected();
-    } else {
+    countPrompts(data);
+    m_lastReceivedMs = m_clock->nowMs();
+    if (m_session)
+        m_session->collect(data);
+    else
         emit terminalText(data);
-    }
     emit statusChanged();
 }
 
-void ModemLink::comModemReceiveCallBack(const QByteArray &data)
+QString ModemLink::settingsInfo() const
 {
     if (ModemData.ComLan == clCom)
-        modemDataReceived(data);
-}
-
-void ModemLink::telModemDataAvailable(const QByteArray &data)
-{
-    if (ModemData.ComLan == clLan)
-        modemDataReceived(data);
+        return QStringLiteral("COM port control (%1)").arg(m_serialPort);
+    return QStringLiteral("LAN port control (%1)").arg(m_lanHost);
 }
 
 QString ModemLink::comLanInfo() const
 {
-    switch (ModemData.ComLan) {
-    case clCom:
-        return QStringLiteral("COM port control (%1)").arg(m_com->port());
-    case clLan:
-        if (m_tel->isConnected())
-            return QStringLiteral("LAN port control (%1 (IP:%2 / Host:%3 / Port:%4)")
-                .arg(m_lanHost, m_peerAddress, m_peerName)
-                .arg(m_lanPort);
-        return QStringLiteral("LAN port control (%1)").arg(m_lanHost);
-    case clNil:
-        break;
-    }
-    return comLanUndefined + QStringLiteral("!!");
+    if (ModemData.ComLan == clNil)
+        return comLanUndefined + QStringLiteral("!!");
+    if (m_transport && m_transport->kind() == ModemData.ComLan)
+        return m_transport->info();
+    return settingsInfo();
 }
 
 QString ModemLink::statusText() const
 {
     if (!isModemOpen())
         return QStringLiteral("Please select communication and press >con modem< !");
-    if (ModemData.ComLan == clCom)
-        return QStringLiteral("Modem communication at COM port %1.").arg(m_com->port());
-    return QStringLiteral("Modem communication at LAN port IP %1 port %2.").arg(m_lanHost).arg(m_lanPort);
+    return m_transport->openStatusText();
 }
 
 QString ModemLink::statusDataText() const

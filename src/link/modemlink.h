@@ -4,22 +4,36 @@
 #include "link/modemdata.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
+
+#include <functional>
+#include <memory>
 
 namespace z7 {
 
-class EventLog;
+class Clock;
 class Dialogs;
-class TComPort;
-class TelnetClient;
+class EventLog;
+class ModemSession;
+class Transport;
+struct LinkFailure;
 
-// The one place that knows which link is in use: connecting and closing,
-// the three ways of sending, the single receive path with its answer
-// buffers, the traffic counters and the status line texts.
+// The one place that knows which link is in use: the link settings,
+// connecting and closing through a transport of the chosen kind, the single
+// receive path, the traffic counters, the status line texts, and the
+// conversation: a job gets a session from here and talks to the modem only
+// through it; while none does, received text goes to the terminal.
 class ModemLink : public QObject
 {
     Q_OBJECT
 public:
+    // How the link reaches the modem of a kind; tests give scripted peers.
+    using TransportFactory = std::function<std::unique_ptr<Transport>(TComLan kind, const ModemLink &link)>;
+    // An answer still due after this long without a byte from the modem is
+    // not coming any more.
+    static constexpr int staleAnswerMs = 3000;
+
     ModemLink(EventLog &eventLog, Dialogs &dialogs, QObject *parent = nullptr);
     ~ModemLink() override;
 
@@ -38,68 +52,75 @@ public:
     void setLanPort(int port) { m_lanPort = port; }   // checked when a connect uses it
     int lanPort() const { return m_lanPort; }
 
+    void setTransportFactory(TransportFactory factory) { m_transportFactory = std::move(factory); }
+    void setClock(Clock &clock) { m_clock = &clock; }
+    Clock &clock() const { return *m_clock; }
+
     bool isModemOpen() const;
+    bool isConnecting() const;
+    // Starts connecting with the current settings; linkStateChanged() tells
+    // the result (at once for a serial port, later for the network).
     void connectModem();
     void closeModem();
-    // The "con modem" button: closes an open link, otherwise connects and
-    // asks for the identification (connectAttempted).
+    // The "con modem" button: closes an open link, otherwise connects and,
+    // once the connect has ended, announces connectAttempted().
     void conModemClick();
 
-    void sendModemRaw(const QByteArray &data);
-    void sendModemCmd(const QByteArray &command);
-    qint32 sendModemBuf(const char *data, qint32 size);
+    // The terminal's way to the modem: typed keys go out while the link is
+    // open and no job holds the conversation.
+    bool sendTyped(const QByteArray &bytes);
 
-    // Answer logging: while on, received text is collected in astrModemAns
-    // and astrModemAnsText instead of reaching the terminal.
-    void startLogModemAns();
-    void stopLogModemAns() { bolLogModemAns = false; }
-    void clearModemAns() { astrModemAns.clear(); }
-    void clearModemAnsText() { astrModemAnsText.clear(); }
-    void clearModemAnswers();
-    bool isLoggingAnswers() const { return bolLogModemAns; }
-    const QByteArray &modemAns() const { return astrModemAns; }
-    const QByteArray &modemAnsText() const { return astrModemAnsText; }
+    // Takes the conversation for `job` and hands it a session; nullptr, and
+    // nothing changes, while another job holds it.
+    ModemSession *beginSession(const QString &job);
+    ModemConversation &conversation() { return m_conversation; }
+    const ModemConversation &conversation() const { return m_conversation; }
+    // Prompts the modem still owes for what was sent to it.
+    int answersDue() const;
 
     QString comLanInfo() const;
     QString statusText() const;       // left part of the status line
     QString statusDataText() const;   // "TX:%d   RX:%d"
 
-    TComPort &comPort() { return *m_com; }
-
-    // Which job talks to the modem; see ModemConversation.
-    ModemConversation &conversation() { return m_conversation; }
-    const ModemConversation &conversation() const { return m_conversation; }
-
-    void modemDataReceived(const QByteArray &data);
+    Transport *transport() const { return m_transport.get(); }
 
 signals:
-    void terminalText(const QByteArray &data);    // received while not collecting answers
-    void answerCollected();                       // bytes were added to the answer buffers
+    void terminalText(const QByteArray &data);    // received while no job holds the conversation
     void statusChanged();                         // status line texts may differ
-    void linkStateChanged(bool open);             // opened, closed or lost
-    void connectAttempted();                      // the button connected (or tried to)
+    void linkStateChanged(bool open);             // opened, failed to open, closed or lost
+    void connectAttempted();                      // the button's connect has ended
 
 private:
-    void comModemReceiveCallBack(const QByteArray &data);
-    void telModemDataAvailable(const QByteArray &data);
-    void linkLost(const QString &prefix, const QString &reason);
-    void lookUpPeerName();
+    friend class ModemSession;
+    void write(const QByteArray &bytes, int prompts);
+    qint32 writeBlock(const char *data, qint32 size);
+    void sessionEnded(ModemSession &session);
+
+    std::unique_ptr<Transport> createTransport(TComLan kind);
+    void transportOpened();
+    void transportFailed(const LinkFailure &failure);
+    void transportLost(const QString &reason);
+    void received(Transport *from, const QByteArray &data);
+    void countPrompts(const QByteArray &data);
+    void resetLineState();
+    QString settingsInfo() const;
 
     EventLog &m_eventLog;
     Dialogs &m_dialogs;
-    TComPort *m_com;
-    TelnetClient *m_tel;
+    Clock *m_clock;
+    TransportFactory m_transportFactory;
+    std::unique_ptr<Transport> m_transport;
     QString m_serialPort;
     QString m_lanHost;
     int m_lanPort = 3000;
-    bool m_connecting = false;
-    QString m_peerAddress;   // the host setting resolved, while connected
-    QString m_peerName;      // its reverse-lookup name, or the address
+    bool m_clickConnect = false;   // the running connect came from the button
     ModemConversation m_conversation;
+    QPointer<ModemSession> m_session;
 
-    bool bolLogModemAns = false;
-    QByteArray astrModemAns;
-    QByteArray astrModemAnsText;
+    int m_answersDue = 0;
+    QByteArray m_promptTail;      // the end of the last chunk, for a prompt split across chunks
+    qint64 m_lastReceivedMs = 0;
+    qint64 m_lastSentMs = 0;
 };
 
 } // namespace z7

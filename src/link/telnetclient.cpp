@@ -1,6 +1,5 @@
 #include "link/telnetclient.h"
 
-#include <QEventLoop>
 #include <QTimer>
 
 #include <libtelnet.h>
@@ -20,10 +19,18 @@ const telnet_telopt_t clientOptions[] = {
 TelnetClient::TelnetClient(QObject *parent)
     : QObject(parent)
 {
+    m_connectTimer.setSingleShot(true);
+    connect(&m_connectTimer, &QTimer::timeout, this, [this] {
+        failConnect(QStringLiteral("Connection timed out after %1 s").arg(m_connectTimeoutMs / 1000));
+    });
+    m_socket.setReadBufferSize(socketBufferBytes);
+    connect(&m_socket, &QTcpSocket::connected, this, &TelnetClient::onConnected);
     connect(&m_socket, &QTcpSocket::readyRead, this, &TelnetClient::onReadyRead);
     connect(&m_socket, &QTcpSocket::disconnected, this, &TelnetClient::onSocketGone);
     connect(&m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
-        if (m_socket.state() != QAbstractSocket::ConnectedState)
+        if (m_connecting)
+            failConnect(m_socket.errorString());
+        else if (m_socket.state() != QAbstractSocket::ConnectedState)
             onSocketGone();
     });
 }
@@ -47,33 +54,43 @@ void TelnetClient::connectToHost(const QString &host, quint16 port, int timeoutM
 {
     disconnectFromHost();
     m_closing = true;   // no connectionLost() while trying
+    m_connectTimeoutMs = timeoutMs;
+    m_connecting = true;
+    m_connectTimer.start(timeoutMs);
     m_socket.connectToHost(host, port);
+}
 
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    connect(&m_socket, &QTcpSocket::connected, &loop, &QEventLoop::quit);
-    connect(&m_socket, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
-    timer.start(timeoutMs);
-    if (m_socket.state() != QAbstractSocket::UnconnectedState)
-        loop.exec();
-
-    if (m_socket.state() != QAbstractSocket::ConnectedState) {
-        const QString reason = timer.isActive() ? m_socket.errorString()
-                                                : QStringLiteral("Connection timed out after %1 s").arg(timeoutMs / 1000);
-        m_socket.abort();
-        m_closing = false;
-        throw LinkError(reason);
-    }
+void TelnetClient::onConnected()
+{
+    if (!m_connecting)
+        return;
+    m_connecting = false;
+    m_connectTimer.stop();
     m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     resetTelnet();
+    // The Telnet state exists before the first byte is read.
     m_telnet = telnet_init(clientOptions, &TelnetClient::onTelnetEvent, 0, this);
     m_closing = false;
+    emit connected();
+    if (m_socket.bytesAvailable() > 0)
+        onReadyRead();
+}
+
+void TelnetClient::failConnect(const QString &reason)
+{
+    if (!m_connecting)
+        return;
+    m_connecting = false;
+    m_connectTimer.stop();
+    m_socket.abort();
+    m_closing = false;
+    emit connectFailed(reason);
 }
 
 void TelnetClient::disconnectFromHost()
 {
+    m_connecting = false;
+    m_connectTimer.stop();
     m_closing = true;
     m_socket.abort();
     resetTelnet();
@@ -101,11 +118,17 @@ void TelnetClient::write(const QByteArray &data)
         telnet_send(m_telnet, data.constData(), static_cast<size_t>(data.size()));
 }
 
+// Read in pieces: a peer that sends faster than the program can take it
+// waits in its own TCP window, not in our memory.
 void TelnetClient::onReadyRead()
 {
-    const QByteArray bytes = m_socket.readAll();
-    if (m_telnet != nullptr && !bytes.isEmpty())
-        telnet_recv(m_telnet, bytes.constData(), static_cast<size_t>(bytes.size()));
+    char piece[readPieceBytes];
+    while (m_telnet != nullptr) {
+        const qint64 got = m_socket.read(piece, sizeof piece);
+        if (got <= 0)
+            break;
+        telnet_recv(m_telnet, piece, static_cast<size_t>(got));
+    }
 }
 
 void TelnetClient::onSocketGone()

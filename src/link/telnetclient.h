@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include "core/error.h"
 
@@ -25,13 +26,19 @@ class TelnetClient : public QObject
     Q_OBJECT
 public:
     static constexpr int defaultConnectTimeoutMs = 5000;
+    // What the socket holds before the peer has to wait, and what one
+    // delivery carries at most.
+    static constexpr qint64 socketBufferBytes = 256 * 1024;
+    static constexpr qint64 readPieceBytes = 16 * 1024;
 
     explicit TelnetClient(QObject *parent = nullptr);
     ~TelnetClient() override;
 
-    // Connects while the event loop keeps running; throws LinkError with the
-    // reason when the host is unknown, refuses or does not answer in time.
+    // Starts connecting; connected() or connectFailed() follows, the latter
+    // with the reason when the host is unknown, refuses or does not answer in
+    // time.
     void connectToHost(const QString &host, quint16 port, int timeoutMs = defaultConnectTimeoutMs);
+    bool isConnecting() const { return m_connecting; }
     void disconnectFromHost();
     bool isConnected() const;
     QString peerAddress() const;
@@ -40,6 +47,8 @@ public:
     void write(const QByteArray &data);
 
 signals:
+    void connected();
+    void connectFailed(const QString &reason);
     void dataAvailable(const QByteArray &data);
     // The peer closed the connection or it broke; not emitted for disconnectFromHost().
     void connectionLost(const QString &reason);
@@ -50,8 +59,13 @@ private:
     void onReadyRead();
     void onSocketGone();
     void resetTelnet();
+    void onConnected();
+    void failConnect(const QString &reason);
 
     QTcpSocket m_socket;
+    QTimer m_connectTimer;
+    int m_connectTimeoutMs = defaultConnectTimeoutMs;
+    bool m_connecting = false;
     telnet_t *m_telnet = nullptr;
     bool m_closing = false;
 };

@@ -3,23 +3,24 @@
 #include "core/dialogs.h"
 #include "core/eventlog.h"
 #include "core/modemtext.h"
+#include "core/progress.h"
 #include "core/textutil.h"
-#include "link/modemlink.h"
 
 namespace z7 {
 
+namespace {
+constexpr int answerTimeoutTicks = CommandListEngine::answerTimeoutMs / CommandListEngine::tickMs;
+const QByteArray noAnswer;
+} // namespace
+
 const QByteArray CommandListEngine::promptPattern = "\r\ncmd: \r\ncmd: ";
 
-CommandListEngine::CommandListEngine(ModemLink &link, EventLog &eventLog, Dialogs &dialogs, QObject *parent)
+CommandListEngine::CommandListEngine(EventLog &eventLog, Dialogs &dialogs, JobProgress &progress, QObject *parent)
     : QObject(parent)
-    , m_link(link)
     , m_eventLog(eventLog)
     , m_dialogs(dialogs)
+    , m_progress(progress)
 {
-    timDoCmdList.setInterval(tickMs);
-    timDoCmdList.setTimerType(Qt::PreciseTimer);
-    connect(&timDoCmdList, &QTimer::timeout, this, &CommandListEngine::tick);
-    connect(&m_link, &ModemLink::linkStateChanged, this, &CommandListEngine::linkStateChanged);
 }
 
 QString CommandListEngine::statusText(TStateDoCmdList state)
@@ -37,113 +38,102 @@ QString CommandListEngine::statusText(TStateDoCmdList state)
 void CommandListEngine::setDoCmdListState(TStateDoCmdList state)
 {
     stateDoCmdList = state;
-    emit statusChanged(statusText(state));
+    m_progress.setStatus(statusText(state));
 }
 
-bool CommandListEngine::start(const QStringList &commands, std::function<void()> onAnswer, std::function<void()> onEnd,
-                              int preambleCommands)
+const QByteArray &CommandListEngine::answer() const
+{
+    return m_session ? m_session->answer() : noAnswer;
+}
+
+int CommandListEngine::timeOutTicks() const
+{
+    return m_session ? m_session->wait().timeOutTicks() : 0;
+}
+
+bool CommandListEngine::start(ModemSession &session, const QStringList &commands, std::function<void()> onAnswer,
+                              std::function<void()> onEnd)
 {
     if (isRunning())
         return false;
-    m_preambleCommands = preambleCommands;
-    m_preambleTicks = answerTimeoutMs / tickMs;
-    m_preambleSeen = -1;
+    m_session = &session;
+    m_settled = false;
+    m_abortReason.clear();
     strlDoCmdList = commands;
     NOnDoCmdListReadAns = std::move(onAnswer);
     NOnDoCmdListEnd = std::move(onEnd);
     setDoCmdListState(sclGo);
-    timDoCmdList.start();
+    session.run(*this, tickMs);
+    session.wait().waitForSettled(session, answerTimeoutTicks);
     return true;
 }
 
-// The modem prompts once per preamble command. The run starts when all those
-// prompts have come and the line has been quiet for a tick, or when the
-// answer time-out has passed.
-bool CommandListEngine::preambleAnswered()
+// Answers still due after the answer time-out: a command sent now could be
+// answered by one of them, so nothing is sent.
+void CommandListEngine::timedOut()
 {
-    if (m_preambleCommands <= 0)
-        return true;
-    const QByteArray &answer = m_link.modemAns();
-    const qsizetype prompts = answer.count("\r\ncmd: ");
-    const bool quiet = answer.size() == m_preambleSeen;
-    m_preambleSeen = answer.size();
-    if ((prompts >= m_preambleCommands && quiet) || !m_link.isModemOpen()) {
-        m_preambleCommands = 0;
-        return true;
-    }
-    if (--m_preambleTicks > 0)
-        return false;
-    if (prompts < m_preambleCommands)
-        m_eventLog.addEventError(QStringLiteral("The modem answered %1 of %2 preamble commands in time.")
-                                     .arg(prompts)
-                                     .arg(m_preambleCommands));
-    m_preambleCommands = 0;
-    return true;
-}
-
-// A link closed under a run ends it through its abort and end path.
-void CommandListEngine::linkStateChanged(bool open)
-{
-    if (open || !isRunning() || stateDoCmdList == sclAbort || stateDoCmdList == sclEnd)
+    if (stateDoCmdList == sclGo) {
+        const int due = m_session->answersDue();
+        m_abortReason = QStringLiteral("%1 answers of the modem never came").arg(due);
+        m_eventLog.addEventError(QStringLiteral("The modem still owed %1 answers after %2 ms; no command was sent.")
+                                     .arg(due)
+                                     .arg(answerTimeoutMs));
+        bolDoCmdListAbort = true;
+        setDoCmdListState(sclEnd);
         return;
-    m_eventLog.addEventError(QStringLiteral("The link closed while %1 commands were waiting.").arg(strlDoCmdList.size()));
-    intDoCmdListTimeOut = 0;
-    m_preambleCommands = 0;
+    }
+    m_abortReason = QStringLiteral("no answer to %1").arg(printableText(fromModem(astrLastDoCmdListFullCmd)));
     setDoCmdListState(sclAbort);
+    // The box does not hold the engine up: the next ticks abort and end the
+    // run while it is shown.
+    m_dialogs.show(Dialogs::Box::Info, QStringLiteral("DoCmdList-TimeOut"));
 }
 
-void CommandListEngine::tick()
+void CommandListEngine::interrupted(Interruption why, const QString &reason)
 {
-    if (stateDoCmdList == sclGo && !preambleAnswered())
-        return;
-    const bool found = m_link.modemAns().contains(promptPattern);
-    if (intDoCmdListTimeOut > 0 && !found) {
-        if (--intDoCmdListTimeOut == 0) {
-            setDoCmdListState(sclAbort);
-            // The box must not hold the engine up: it opens after this tick
-            // and the next ticks abort and end the run while it is shown.
-            QTimer::singleShot(0, this, [this] { m_dialogs.infoBox(QStringLiteral("DoCmdList-TimeOut")); });
-        }
+    m_abortReason = reason;
+    if (why == Interruption::LinkLost) {
+        // Nothing can be sent any more: straight to the end.
+        m_eventLog.addEventError(QStringLiteral("The link closed while %1 commands were waiting.").arg(strlDoCmdList.size()));
+        bolDoCmdListAbort = true;
+        setDoCmdListState(sclEnd);
         return;
     }
-    if (found)
-        intDoCmdListTimeOut = 0;
-    timDoCmdList.stop();
-    const bool ending = stateDoCmdList == sclEnd;
-    act(stateDoCmdList);
-    if (!ending)
-        timDoCmdList.start();
+    m_eventLog.addEventError(QStringLiteral("The command list stopped with %1 commands waiting: %2").arg(strlDoCmdList.size()).arg(reason));
+    setDoCmdListState(stateDoCmdList == sclGo ? sclEnd : sclAbort);
+    bolDoCmdListAbort = true;
 }
 
-void CommandListEngine::act(TStateDoCmdList state)
+void CommandListEngine::act()
 {
-    switch (state) {
+    ModemSession &session = *m_session;
+    switch (stateDoCmdList) {
     case sclGo:
         if (strlDoCmdList.isEmpty()) {
             setDoCmdListState(sclEnd);
             return;
         }
         emit batchStarted();
-        emit panelVisible(true);
+        m_progress.setShown(true);
         bolDoCmdListAbort = bolDoCmdListError = bolDoCmdListBadArgu = false;
-        intDoCmdListTimeOut = 0;
-        m_link.startLogModemAns();
+        session.clearAnswers();
         setDoCmdListState(sclNextCmd);
         m_maximum = static_cast<int>(strlDoCmdList.size());
-        emit progressMaximumChanged(m_maximum);
-        emit captionChanged(QStringLiteral("Transfer %1 modem parameters...").arg(m_maximum));
+        m_progress.setMaximum(m_maximum);
+        m_progress.setCaption(QStringLiteral("Transfer %1 modem parameters...").arg(m_maximum));
         return;
     case sclNextCmd:
         if (strlDoCmdList.isEmpty()) {
             setDoCmdListState(sclEnd);
             return;
         }
-        m_link.clearModemAns();
-        emit actionChanged(strlDoCmdList.front());
-        emit progressChanged(m_maximum - static_cast<int>(strlDoCmdList.size()) + 1);
+        session.clearAnswer();
+        m_progress.setAction(strlDoCmdList.front());
+        m_progress.setPosition(m_maximum - static_cast<int>(strlDoCmdList.size()) + 1);
         astrLastDoCmdListFullCmd = toModem(strlDoCmdList.front());
-        m_link.sendModemRaw('\x1b' + astrLastDoCmdListFullCmd + "\r\r");
-        intDoCmdListTimeOut = answerTimeoutMs / timDoCmdList.interval();
+        // The second CR makes the modem prompt a second time.
+        session.send('\x1b' + astrLastDoCmdListFullCmd + "\r\r", 2);
+        session.wait().waitForText(promptPattern, answerTimeoutTicks);
         setDoCmdListState(sclReadAns);
         return;
     case sclReadAns:
@@ -156,36 +146,36 @@ void CommandListEngine::act(TStateDoCmdList state)
         return;
     case sclAbort:
         bolDoCmdListAbort = true;
-        m_link.sendModemRaw("\r\r");
+        session.send("\r\r", 2);
         setDoCmdListState(sclEnd);
         return;
     case sclEnd:
         break;
     }
     strlDoCmdList.clear();
-    m_link.stopLogModemAns();
-    emit lastAnswer(m_link.modemAns());
+    emit lastAnswer(session.answer());
     auto onEnd = std::exchange(NOnDoCmdListEnd, nullptr);
     NOnDoCmdListReadAns = nullptr;
+    m_session = nullptr;
+    m_progress.setShown(false);
     if (onEnd)
         onEnd();
-    emit panelVisible(false);
 }
 
 void CommandListEngine::checkAnswerForErrors()
 {
-    const QByteArray &answer = m_link.modemAns();
-    const QString sent = printableText(fromModem(astrLastDoCmdListFullCmd));
-    const QString received = printableText(fromModem(answer));
-    if (answer.contains("*** ERROR: ")) {
+    const QByteArray &received = m_session->answer();
+    const QString sentText = printableText(fromModem(astrLastDoCmdListFullCmd));
+    const QString receivedText = printableText(fromModem(received));
+    if (received.contains("*** ERROR: ")) {
         bolDoCmdListError = true;
         m_eventLog.addEventError(QStringLiteral("ERROR message response from modem!\r\rCMD send:'%1'\r\rCMD answ:'%2'")
-                                .arg(sent, received));
+                                     .arg(sentText, receivedText));
     }
-    if (answer.contains("*** BAD ARGUMENT")) {
+    if (received.contains("*** BAD ARGUMENT")) {
         bolDoCmdListBadArgu = true;
         m_eventLog.addEventError(QStringLiteral("BAD ARGUMENT message response from modem!\r\rCMD send:'%1'\r\rCMD answ:'%2'")
-                                .arg(sent, received));
+                                     .arg(sentText, receivedText));
     }
 }
 

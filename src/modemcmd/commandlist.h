@@ -1,9 +1,10 @@
 #pragma once
 
+#include "link/session.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QStringList>
-#include <QTimer>
 
 #include <functional>
 
@@ -11,15 +12,15 @@ namespace z7 {
 
 class Dialogs;
 class EventLog;
-class ModemLink;
+class JobProgress;
 
 enum TStateDoCmdList : quint8 { sclGo = 0, sclNextCmd = 1, sclReadAns = 2, sclAbort = 3, sclEnd = 4 };
 
 // Sends a queue of modem commands one at a time (ESC, command, CR, CR) and
 // hands each answer to its client once the prompt has come twice; gives up
-// after 3000 ms without it. Runs on a 10 ms timer and reports its progress
-// through signals that the progress panel shows.
-class CommandListEngine : public QObject
+// after 3000 ms without it. Runs on its client's session with a 10 ms tick
+// and shows its progress on a JobProgress.
+class CommandListEngine : public QObject, private SessionMachine
 {
     Q_OBJECT
 public:
@@ -27,65 +28,60 @@ public:
     static constexpr int answerTimeoutMs = 3000;
     static const QByteArray promptPattern;   // "\r\ncmd: \r\ncmd: "
 
-    CommandListEngine(ModemLink &link, EventLog &eventLog, Dialogs &dialogs, QObject *parent = nullptr);
+    CommandListEngine(EventLog &eventLog, Dialogs &dialogs, JobProgress &progress, QObject *parent = nullptr);
 
     // What a client does: fill the queue, install the answer and end
-    // callbacks, set sclGo and start the timer. A client that has just sent
-    // a preamble of `preambleCommands` frames (collecting their answers)
-    // lets the engine wait for their prompts before the first command, so
-    // that no command is answered by a preamble's prompts. False, and
-    // nothing changes, while a run is going on.
-    bool start(const QStringList &commands, std::function<void()> onAnswer, std::function<void()> onEnd,
-               int preambleCommands = 0);
-    bool isRunning() const { return timDoCmdList.isActive(); }
+    // callbacks, set sclGo and start the tick on its session. Before the
+    // first command the engine waits until the modem has answered all that
+    // was sent before (a preamble, an earlier job) and the line has been
+    // quiet for a tick, so that no command is answered by someone else's
+    // prompts; if answers are still due after 3000 ms the run ends without
+    // sending anything. False, and nothing changes, while a run is going on.
+    bool start(ModemSession &session, const QStringList &commands, std::function<void()> onAnswer,
+               std::function<void()> onEnd);
+    bool isRunning() const { return m_session != nullptr; }
 
-    // One tick of the timer (timDoCmdListTimer).
-    void tick();
     void setDoCmdListState(TStateDoCmdList state);
     static QString statusText(TStateDoCmdList state);
 
     TStateDoCmdList state() const { return stateDoCmdList; }
     const QStringList &queue() const { return strlDoCmdList; }
     const QByteArray &lastCommand() const { return astrLastDoCmdListFullCmd; }
-    int timeOutTicks() const { return intDoCmdListTimeOut; }
+    // The answer of the command the answer callback is called for.
+    const QByteArray &answer() const;
+    int timeOutTicks() const;
     bool aborted() const { return bolDoCmdListAbort; }
     bool hadError() const { return bolDoCmdListError; }
     bool hadBadArgument() const { return bolDoCmdListBadArgu; }
-    QTimer &timer() { return timDoCmdList; }
+    // Why the run stopped early, for the client's end line; empty when it did not.
+    const QString &abortReason() const { return m_abortReason; }
 
 signals:
-    void panelVisible(bool visible);
-    void captionChanged(const QString &caption);
-    void statusChanged(const QString &status);
-    void actionChanged(const QString &action);
-    void progressMaximumChanged(int maximum);
-    void progressChanged(int position);
     void batchStarted();                          // the cleaned-up text starts afresh
     void lastAnswer(const QByteArray &answer);    // the raw text of the last answer, at the end
 
 private:
-    void act(TStateDoCmdList state);
-    bool preambleAnswered();
-    void linkStateChanged(bool open);
+    void act() override;
+    void timedOut() override;
+    void interrupted(Interruption why, const QString &reason) override;
+    bool atEnd() const override { return stateDoCmdList == sclEnd; }
     void checkAnswerForErrors();
 
-    ModemLink &m_link;
     EventLog &m_eventLog;
     Dialogs &m_dialogs;
-    QTimer timDoCmdList;
+    JobProgress &m_progress;
+    ModemSession *m_session = nullptr;
     QStringList strlDoCmdList;
-    int intDoCmdListTimeOut = 0;
     TStateDoCmdList stateDoCmdList = sclEnd;
     bool bolDoCmdListAbort = false;
     bool bolDoCmdListError = false;
     bool bolDoCmdListBadArgu = false;
+    bool m_settled = false;
     std::function<void()> NOnDoCmdListReadAns;
     std::function<void()> NOnDoCmdListEnd;
     QByteArray astrLastDoCmdListFullCmd;
+    QString m_abortReason;
     int m_maximum = 0;
-    int m_preambleCommands = 0;
-    int m_preambleTicks = 0;
-    qsizetype m_preambleSeen = -1;
 };
 
 } // namespace z7

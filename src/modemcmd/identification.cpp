@@ -1,14 +1,14 @@
 #include "modemcmd/identification.h"
 
-#include "core/delay.h"
+#include "core/dialogs.h"
 #include "core/eventlog.h"
 #include "core/modeltable.h"
 #include "core/modemtext.h"
 #include "core/textutil.h"
 #include "link/modemlink.h"
+#include "link/transport.h"
 
 #include <QRegularExpression>
-#include <QScopedValueRollback>
 
 namespace z7 {
 
@@ -106,49 +106,180 @@ IdentificationResult parseIdentification(const QByteArray &answer, quint32 idMas
     return result;
 }
 
-ModemIdentifier::ModemIdentifier(ModemLink &link, EventLog &eventLog, quint32 idMask, QObject *parent)
+namespace {
+// The identification sequence: each frame, then the time until the next.
+struct Frame
+{
+    const char *command;
+    int pauseMs;
+};
+constexpr Frame frames[] = {{"Q", 100},      {"Q", 100},        {"Q", 100},         {"PT", 100},  {"TERM 0", 100},
+                            {"ST 0", 100},   {"VER ##", 100},   {"SYS SERN", 100},  {"BT PASSKEY", 250}};
+constexpr int framesCount = static_cast<int>(std::size(frames));
+// "AT" and "AT&Q" go first, each a line the modem answers.
+constexpr int linesSent = framesCount + 2;
+} // namespace
+
+ModemIdentifier::ModemIdentifier(ModemLink &link, EventLog &eventLog, Dialogs &dialogs, quint32 idMask, QObject *parent)
     : QObject(parent)
     , m_link(link)
     , m_eventLog(eventLog)
+    , m_dialogs(dialogs)
     , m_idMask(idMask)
 {
     connect(&m_link, &ModemLink::connectAttempted, this, &ModemIdentifier::identifyModem);
+}
+
+void ModemIdentifier::detect(ModemSession &session, std::function<void(bool)> done)
+{
+    m_session = &session;
+    m_done = std::move(done);
+    m_detected = false;
+    m_connectStarted = false;
+    m_nextFrame = 0;
+    m_step = Step::Connect;
+    session.run(*this, tickMs);
 }
 
 void ModemIdentifier::identifyModem()
 {
     if (!m_link.isModemOpen())
         return;
-    // Run inside the job that asked for it, or as a job of its own (after
-    // "con modem" or the terminal connected).
-    ModemConversation &conversation = m_link.conversation();
-    const ConversationScope ownJob(conversation, QStringLiteral("IDENTIFY"));
-    if (!ownJob.granted() && !m_insideJob) {
-        m_eventLog.addEventError(QStringLiteral("IDENTIFY: not started, the modem is busy (%1)").arg(conversation.job()));
+    ModemSession *session = m_link.beginSession(QStringLiteral("IDENTIFY"));
+    if (!session) {
+        m_eventLog.addEventError(QStringLiteral("IDENTIFY: not started, the modem is busy (%1)").arg(m_link.conversation().job()));
         return;
     }
-    TModemData &data = m_link.ModemData;
+    detect(*session, [session](bool) { session->end(); });
+}
+
+bool ModemIdentifier::checkModem(const QString &job, std::function<void(bool)> done)
+{
+    ModemSession *session = m_link.beginSession(job);
+    if (!session) {
+        m_dialogs.show(Dialogs::Box::Info, m_link.conversation().busyMessage());
+        return false;
+    }
+    detect(*session, [session, done = std::move(done)](bool detected) {
+        session->end();
+        done(detected);
+    });
+    return true;
+}
+
+void ModemIdentifier::parametersAccess(std::function<void(ParametersAccess)> done)
+{
+    const bool started = checkModem(QStringLiteral("PARAMETERS"), [this, done](bool detected) {
+        if (!detected) {
+            done(ParametersAccess::NotDetected);
+            return;
+        }
+        const ModelInfo *model = modelOfType(m_link.ModemData.bytKvtTyp);
+        done(model && model->hasParametersPage ? ParametersAccess::Allowed : ParametersAccess::Unsupported);
+    });
+    if (!started)
+        done(ParametersAccess::Busy);
+}
+
+void ModemIdentifier::act()
+{
+    ModemSession &session = *m_session;
+    switch (m_step) {
+    case Step::Connect:
+        if (!m_link.isModemOpen() && !m_connectStarted) {
+            m_connectStarted = true;
+            m_link.connectModem();
+        }
+        if (m_link.isConnecting())
+            return;
+        if (!m_link.isModemOpen()) {
+            m_step = Step::Done;
+            return;
+        }
+        m_step = Step::Settle;
+        session.wait().waitForSettled(session, settleTimeoutMs / tickMs);
+        return;
+    case Step::Settle:
+        startFrames();
+        return;
+    case Step::Frames:
+        if (session.nowMs() >= m_nextFrameAt)
+            sendNextFrame();
+        return;
+    case Step::Answers:
+        if (const qsizetype missing = linesSent - session.answer().count("\r\ncmd: "); missing > 0)
+            m_eventLog.addEventError(QStringLiteral("IDENTIFY: %1 answers of the modem had not come %2 ms after the last command")
+                                         .arg(missing)
+                                         .arg(answerTimeoutMs));
+        [[fallthrough]];
+    case Step::Parse:
+        parse();
+        m_step = Step::Done;
+        return;
+    case Step::Done:
+        break;
+    }
+    finish(m_detected);
+}
+
+void ModemIdentifier::startFrames()
+{
+    TModemData &data = m_session->modemData();
     resetModel(data);
     data.astrKvtFirmVer = data.astrKvtBiosVer = "unknown";
     data.astrKvtFirmAttr = "-";
     data.astrKvtSerNr.clear();
     data.carId = 0;
+    m_session->clearAnswers();
+    m_session->send("AT\r", 1);
+    m_session->send("AT&Q\r", 1);
+    m_nextFrame = 0;
+    m_step = Step::Frames;
+    sendNextFrame();
+}
 
-    m_link.startLogModemAns();
-    m_link.sendModemRaw("AT\r");
-    m_link.sendModemRaw("AT&Q\r");
-    const std::pair<const char *, int> steps[] = {{"Q", 100},      {"Q", 100},    {"Q", 100},
-                                                  {"PT", 100},     {"TERM 0", 100}, {"ST 0", 100},
-                                                  {"VER ##", 100}, {"SYS SERN", 100}, {"BT PASSKEY", 250}};
-    for (const auto &[command, waitMs] : steps) {
-        if (!m_link.isModemOpen())
-            break;
-        m_link.sendModemCmd(command);
-        delayWithMessages(waitMs);
+void ModemIdentifier::sendNextFrame()
+{
+    if (!m_session->isModemOpen()) {
+        m_step = Step::Parse;
+        return;
     }
-    m_link.stopLogModemAns();
+    const Frame &frame = frames[m_nextFrame++];
+    m_session->sendCommand(frame.command);
+    m_nextFrameAt = m_session->nowMs() + frame.pauseMs;
+    if (m_nextFrame < framesCount)
+        return;
+    // The last frame's pause, then until every answer has come and the line
+    // has been quiet for a tick.
+    m_step = Step::Answers;
+    m_session->wait().waitForSettled(*m_session, (frame.pauseMs + answerTimeoutMs) / tickMs);
+}
 
-    const IdentificationResult result = parseIdentification(m_link.modemAns(), m_idMask, data);
+// The modem answered only part of the sequence in time: what came is parsed.
+void ModemIdentifier::timedOut()
+{
+    if (m_step == Step::Settle) {
+        m_eventLog.addEventError(QStringLiteral("IDENTIFY: the modem still owed %1 answers after %2 ms; nothing was sent")
+                                     .arg(m_session->answersDue())
+                                     .arg(settleTimeoutMs));
+        m_step = Step::Done;
+        return;
+    }
+    act();
+}
+
+void ModemIdentifier::interrupted(Interruption why, const QString &reason)
+{
+    if (why == Interruption::Overflow)
+        m_eventLog.addEventError(QStringLiteral("IDENTIFY: ") + reason);
+    // After a lost link what came is still parsed, as the record of that modem.
+    m_step = why == Interruption::LinkLost && m_nextFrame > 0 ? Step::Parse : Step::Done;
+}
+
+void ModemIdentifier::parse()
+{
+    TModemData &data = m_session->modemData();
+    const IdentificationResult result = parseIdentification(m_session->answer(), m_idMask, data);
     m_lines = result.lines;
     if (!result.error.isEmpty())
         m_eventLog.addEventError(result.error);
@@ -161,27 +292,14 @@ void ModemIdentifier::identifyModem()
                                          fromModem(data.astrKvtFirmVer)));
     m_aesVisible = bitOf(data.carId, 3);
     emit aesKeyItemVisibilityChanged(m_aesVisible);
+    m_detected = data.bytKvtTyp != 0;
 }
 
-bool ModemIdentifier::modemDetected()
+void ModemIdentifier::finish(bool detected)
 {
-    // The gate runs for the job that holds the conversation, or as a job of its own.
-    const ConversationScope ownJob(m_link.conversation(), QStringLiteral("IDENTIFY"));
-    const QScopedValueRollback insideJob(m_insideJob, true);
-    if (!m_link.isModemOpen())
-        m_link.conModemClick();
-    if (!m_link.isModemOpen())
-        return false;
-    identifyModem();
-    return m_link.ModemData.bytKvtTyp != 0;
-}
-
-ParametersAccess ModemIdentifier::parametersAccess()
-{
-    if (!modemDetected())
-        return ParametersAccess::NotDetected;
-    const ModelInfo *model = modelOfType(m_link.ModemData.bytKvtTyp);
-    return model && model->hasParametersPage ? ParametersAccess::Allowed : ParametersAccess::Unsupported;
+    m_session = nullptr;
+    if (auto done = std::exchange(m_done, nullptr))
+        done(detected);
 }
 
 QString ModemIdentifier::modemInfoText() const

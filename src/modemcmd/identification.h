@@ -1,12 +1,16 @@
 #pragma once
 
 #include "link/modemdata.h"
+#include "link/session.h"
 
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
+
 namespace z7 {
 
+class Dialogs;
 class EventLog;
 class ModemLink;
 
@@ -24,29 +28,43 @@ struct IdentificationResult
 IdentificationResult parseIdentification(const QByteArray &answer, quint32 idMask, TModemData &data);
 
 // Whether the parameters page may open: a KR-330 or a KR-320 must answer.
-enum class ParametersAccess { NotDetected, Unsupported, Allowed };
+enum class ParametersAccess { Busy, NotDetected, Unsupported, Allowed };
 
 // Asks the modem who it is and keeps the answer in TModemData; the gate that
-// every modem operation passes.
-class ModemIdentifier : public QObject
+// every modem operation passes. Everything runs on a job's session tick:
+// nothing here waits inside a call.
+class ModemIdentifier : public QObject, private SessionMachine
 {
     Q_OBJECT
 public:
-    ModemIdentifier(ModemLink &link, EventLog &eventLog, quint32 idMask, QObject *parent = nullptr);
+    static constexpr int tickMs = 10;
+    // After the last frame, how long the modem may take to answer them all.
+    static constexpr int answerTimeoutMs = 3000;
+    // Before the first frame, how long answers still due may take to come.
+    static constexpr int settleTimeoutMs = 3000;
+
+    ModemIdentifier(ModemLink &link, EventLog &eventLog, Dialogs &dialogs, quint32 idMask, QObject *parent = nullptr);
 
     quint32 idMask() const { return m_idMask; }
 
-    // Sends the identification sequence, waits about a second while the
-    // answers come in, then parses them. Does nothing while the link is closed.
-    void identifyModem();
-    // Connects when needed, identifies, and answers whether a model was
-    // recognised. A job calls it while it holds the conversation; called
-    // while no job does, it holds the conversation itself meanwhile.
-    bool modemDetected();
-    QString modemInfoText() const;
-    // The PARAMETERS page's gate: detects the modem and judges its model.
-    ParametersAccess parametersAccess();
+    // The gate on the session of the job that needs a modem: connects when
+    // the link is closed, waits until the modem has answered everything sent
+    // before, sends the identification sequence, ends once the modem has
+    // answered it all (bounded), parses it, and tells whether a known model
+    // answered. The job gets its session's tick back with `done`.
+    void detect(ModemSession &session, std::function<void(bool detected)> done);
+    bool isDetecting() const { return m_session != nullptr; }
 
+    // The identification after "con modem" connected: a job of its own.
+    void identifyModem();
+    // The gate as a job of its own, for the work that needs a detected
+    // modem but no conversation afterwards. False, and the operator is told,
+    // when another job holds the modem; `done` is not called then.
+    bool checkModem(const QString &job, std::function<void(bool detected)> done);
+    // The PARAMETERS page's gate: detects the modem and judges its model.
+    void parametersAccess(std::function<void(ParametersAccess)> done);
+
+    QString modemInfoText() const;
     bool aesKeyItemVisible() const { return m_aesVisible; }
     // The answer of the last identification, one line per line.
     const QStringList &lastAnswerLines() const { return m_lines; }
@@ -55,12 +73,31 @@ signals:
     void aesKeyItemVisibilityChanged(bool visible);
 
 private:
+    enum class Step { Connect, Settle, Frames, Answers, Parse, Done };
+
+    void act() override;
+    void timedOut() override;
+    void interrupted(Interruption why, const QString &reason) override;
+    bool atEnd() const override { return m_step == Step::Done; }
+    void startFrames();
+    void sendNextFrame();
+    void parse();
+    void finish(bool detected);
+
     ModemLink &m_link;
     EventLog &m_eventLog;
+    Dialogs &m_dialogs;
     quint32 m_idMask;
     bool m_aesVisible = true;   // visible until the first identification
     QStringList m_lines;
-    bool m_insideJob = false;   // the gate runs for the job that holds the conversation
+
+    ModemSession *m_session = nullptr;
+    std::function<void(bool)> m_done;
+    Step m_step = Step::Done;
+    int m_nextFrame = 0;
+    qint64 m_nextFrameAt = 0;
+    bool m_detected = false;
+    bool m_connectStarted = false;
 };
 
 } // namespace z7

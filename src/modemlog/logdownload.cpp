@@ -5,8 +5,8 @@
 #include "core/fileutil.h"
 #include "core/textutil.h"
 #include "link/modemlink.h"
+#include "modemcmd/identification.h"
 
-#include <QDateTime>
 #include <QFileInfo>
 
 namespace z7 {
@@ -18,24 +18,15 @@ constexpr char esc = 0x1B;
 const QString job = QStringLiteral("LOG DOWNLOAD");
 } // namespace
 
-ModemLogDownload::ModemLogDownload(ModemLink &link, Dialogs &dialogs, EventLog &eventLog, QString logFolder,
-                                   QObject *parent)
+ModemLogDownload::ModemLogDownload(ModemLink &link, ModemIdentifier &identifier, Dialogs &dialogs, EventLog &eventLog,
+                                   QString logFolder, QObject *parent)
     : QObject(parent)
     , m_link(link)
+    , m_identifier(identifier)
     , m_dialogs(dialogs)
     , m_eventLog(eventLog)
     , m_logFolder(std::move(logFolder))
 {
-    timReadLog.setInterval(tickMs);
-    timReadLog.setTimerType(Qt::PreciseTimer);
-    connect(&timReadLog, &QTimer::timeout, this, &ModemLogDownload::tick);
-    connect(&m_link, &ModemLink::linkStateChanged, this, &ModemLogDownload::linkStateChanged);
-    // A block that completes is taken at once rather than on the next tick:
-    // the next block is asked for while the line would otherwise stand idle.
-    connect(&m_link, &ModemLink::answerCollected, this, [this] {
-        if (stateReadLog == srlReadWait && timReadLog.isActive() && m_wait.isComplete(m_link.modemAns()))
-            tick();
-    });
 }
 
 QString ModemLogDownload::statusText(TStateReadLog state)
@@ -62,38 +53,65 @@ QString ModemLogDownload::proposedFileName(const QDateTime &when)
 void ModemLogDownload::setReadLogState(TStateReadLog state)
 {
     stateReadLog = state;
-    emit statusChanged(statusText(state));
+    m_progress.setStatus(statusText(state));
 }
 
 bool ModemLogDownload::start()
 {
-    ModemConversation &conversation = m_link.conversation();
-    if (!conversation.begin(job)) {
-        m_dialogs.infoBox(conversation.busyMessage());
+    ModemSession *session = m_link.beginSession(job);
+    if (!session) {
+        m_dialogs.show(Dialogs::Box::Info, m_link.conversation().busyMessage());
         return false;
     }
-    m_wait.clear();
-    m_linkLost = false;
+    m_session = session;
     m_answerSeen = -1;
     m_quietWaits = 0;
     m_logBytes = 0;
+    m_asking = false;
+    m_log.clear();
+    intBlocksPos = intBlocksMax = 0;
     setReadLogState(srlGo);
-    timReadLog.start();
+    // The gate connects a closed link and identifies the modem first.
+    m_identifier.detect(*session, [this](bool detected) {
+        if (!detected) {
+            m_eventLog.addEventError(QStringLiteral("LOG DOWNLOAD: no modem detected"));
+            m_dialogs.show(Dialogs::Box::Error, QStringLiteral("Modem not detected!"));
+            setReadLogState(srlEnd);
+        }
+        m_session->run(*this, tickMs);
+    });
     return true;
 }
 
-void ModemLogDownload::tick()
+void ModemLogDownload::stop(const QString &reason)
 {
-    if (m_linkLost && stateReadLog != srlSave && stateReadLog != srlEnd) {
+    if (m_session)
+        m_session->requestStop(reason);
+}
+
+void ModemLogDownload::interrupted(Interruption why, const QString &reason)
+{
+    if (stateReadLog == srlEnd)
+        return;
+    if (stateReadLog == srlSave) {
+        // What came is being saved; the link is not needed for that. Only a
+        // stop (the program closes) ends the questions.
+        if (why == Interruption::Stop) {
+            m_eventLog.addEventInfo(QStringLiteral("LOG DOWNLOAD: %1 bytes received, not saved").arg(m_log.size()));
+            savingDone();
+        }
+        return;
+    }
+    if (why == Interruption::LinkLost) {
         // A dropped link ends the download at once; nothing can be asked of the modem any more.
         m_eventLog.addEventError(QStringLiteral("LOG DOWNLOAD: the link closed after %1 of %2 blocks; nothing was saved")
                                      .arg(blocksReceived())
                                      .arg(intBlocksMax + 1));
-        m_wait.clear();
         setReadLogState(srlEnd);
+        return;
     }
-    runExchangeTick(timReadLog, m_wait, m_link.modemAns(), stateReadLog == srlEnd, [this] { timedOut(); },
-                    [this] { act(stateReadLog); });
+    m_eventLog.addEventError(QStringLiteral("LOG DOWNLOAD: ") + reason);
+    setReadLogState(stateReadLog == srlGo ? srlEnd : srlAbort);
 }
 
 // Before the first block a silent modem aborts the download. A block after
@@ -107,142 +125,161 @@ void ModemLogDownload::timedOut()
             m_eventLog.addEventInfo(text);
         else
             m_eventLog.addEventError(text);
-        m_logBytes = m_link.modemAns().size();   // the modem has fallen silent: all it sent is the log
+        m_logBytes = m_session->answer().size();   // the modem has fallen silent: all it sent is the log
         setReadLogState(srlSave);
         return;
     }
     setReadLogState(srlAbort);
-    // The box must not hold the tick up: ESC goes out and the panel hides while it is open.
-    QTimer::singleShot(0, this, [this] { m_dialogs.infoBox(QStringLiteral("TimeOut")); });
+    // The box does not hold the tick up: ESC goes out and the panel hides while it is open.
+    m_dialogs.show(Dialogs::Box::Info, QStringLiteral("TimeOut"));
 }
 
-void ModemLogDownload::act(TStateReadLog state)
+void ModemLogDownload::act()
 {
-    switch (state) {
+    ModemSession &session = *m_session;
+    switch (stateReadLog) {
     case srlGo:
-        if (!m_link.isModemOpen())
-            m_link.connectModem();
-        if (!m_link.isModemOpen()) {
-            m_eventLog.addEventError(QStringLiteral("LOG DOWNLOAD: the link could not be opened"));
-            setReadLogState(srlEnd);
-            return;
-        }
         m_eventLog.addEventInfo(QStringLiteral("LOG DOWNLOAD: started"));
-        emit captionChanged(QStringLiteral("Transfer modem log file..."));
-        emit actionChanged(QString());
-        emit progressChanged(0);
-        emit panelVisible(true);
-        m_wait.clear();
-        m_link.startLogModemAns();
+        m_progress.setCaption(QStringLiteral("Transfer modem log file..."));
+        m_progress.setAction(QString());
+        m_progress.setPosition(0);
+        m_progress.setShown(true);
+        session.clearAnswers();
         setReadLogState(srlGet);
         return;
     case srlGet:
-        m_link.clearModemAns();
-        m_link.sendModemRaw("sys log get\r");
-        m_wait.waitForText(" exit.");
+        session.clearAnswer();
+        session.send("sys log get\r");
+        session.wait().waitForText(" exit.");
         setReadLogState(srlSendHsGo);
         return;
     case srlSendHsGo:
         // The rest of the " exit." line may still be on its way, and must not
         // be taken for the block count: SYN goes out once the line has been
         // quiet for a tick.
-        if (m_link.modemAns().size() != m_answerSeen && ++m_quietWaits < AnswerWait::waitTicks) {
-            m_answerSeen = m_link.modemAns().size();
+        if (session.answer().size() != m_answerSeen && ++m_quietWaits < AnswerWait::waitTicks) {
+            m_answerSeen = session.answer().size();
             return;
         }
-        m_link.clearModemAns();
-        m_link.sendModemRaw(QByteArray(1, syn));
-        m_wait.waitForLength(2);
+        session.clearAnswer();
+        session.send(QByteArray(1, syn));
+        session.wait().waitForLength(2);
         setReadLogState(srlReadGo);
         return;
     case srlReadGo: {
-        const QByteArray &count = m_link.modemAns();
+        const QByteArray &count = session.answer();
         intBlocksPos = 0;
         intBlocksMax = static_cast<quint8>(count[0]) * 256 + static_cast<quint8>(count[1]);
-        emit progressMaximumChanged(intBlocksMax);
-        m_link.clearModemAns();
+        m_progress.setMaximum(intBlocksMax);
+        session.clearAnswer();
+        // A log is as long as the modem announces, beyond the usual limit.
+        session.setAnswerLimit(std::max(session.answerLimit(), static_cast<qsizetype>(intBlocksMax + 2) * blockSize));
         setReadLogState(srlReadNextBlock);
+        session.setReactOnArrival(true);
         return;
     }
     case srlReadNextBlock:
         // The next ACK goes out only when the block before it is complete, so
         // the log holds exactly the blocks the modem sent.
-        m_link.sendModemRaw(QByteArray(1, ack));
-        m_wait.waitForLength((intBlocksPos + 1) * blockSize);
+        session.send(QByteArray(1, ack));
+        session.wait().waitForLength(static_cast<qsizetype>(intBlocksPos + 1) * blockSize);
         setReadLogState(srlReadWait);
         return;
     case srlReadWait:
-        emit progressChanged(intBlocksPos);
-        emit actionChanged(QStringLiteral("%1 / %2").arg(intBlocksMax * blockSize).arg(intBlocksPos * blockSize));
+        m_progress.setPosition(intBlocksPos);
+        m_progress.setAction(QStringLiteral("%1 / %2").arg(intBlocksMax * blockSize).arg(intBlocksPos * blockSize));
         if (intBlocksPos < intBlocksMax) {
             ++intBlocksPos;
             setReadLogState(srlReadNextBlock);
-            act(srlReadNextBlock);
+            act();
         } else {
-            m_logBytes = (intBlocksPos + 1) * blockSize;   // what comes after the last block is not the log
+            m_logBytes = static_cast<qsizetype>(intBlocksPos + 1) * blockSize;   // what comes after the last block is not the log
             setReadLogState(srlSave);
         }
         return;
     case srlSave:
-        saveLog();
-        setReadLogState(srlEnd);
+        if (!m_asking)
+            askToSave();
         return;
     case srlAbort:
-        m_link.sendModemRaw(QByteArray(1, esc));
+        session.send(QByteArray(1, esc));
         m_eventLog.addEventError(QStringLiteral("LOG DOWNLOAD: stopped after %1 blocks").arg(blocksReceived()));
         setReadLogState(srlEnd);
         return;
     case srlEnd:
         break;
     }
-    m_link.clearModemAnswers();
-    m_link.stopLogModemAns();
-    emit panelVisible(false);
-    m_link.conversation().end();
+    m_session = nullptr;
+    m_log.clear();
+    m_progress.setShown(false);
+    session.end();
+    emit finished();
 }
 
-void ModemLogDownload::saveLog()
+// The questions are open while the session ticks on: their answers come
+// whenever the operator gives them.
+void ModemLogDownload::askToSave()
 {
-    if (!m_dialogs.confirmBox(QStringLiteral("Do you want save log file now?"))) {
-        m_eventLog.addEventInfo(QStringLiteral("LOG DOWNLOAD: %1 bytes received, not saved").arg(m_logBytes));
-        return;
-    }
-    FileDialogRequest request{m_logFolder, QStringLiteral("Log File|*.txt"), QStringLiteral(".txt"),
-                              proposedFileName(QDateTime::currentDateTime())};
-    // A failed write loses nothing: the dialog comes again until the log is
-    // saved or the operator cancels.
-    for (;;) {
-        const QString name = m_dialogs.saveFileName(request);
+    m_asking = true;
+    m_log = m_session->answer().left(m_logBytes);
+    m_session->setReactOnArrival(false);
+    m_session->clearAnswers();
+    m_dialogs.ask(QStringLiteral("Do you want save log file now?"), [this, session = m_session](bool yes) {
+        if (m_session != session)
+            return;
+        if (!yes) {
+            m_eventLog.addEventInfo(QStringLiteral("LOG DOWNLOAD: %1 bytes received, not saved").arg(m_log.size()));
+            savingDone();
+            return;
+        }
+        askForFile({m_logFolder, QStringLiteral("Log File|*.txt"), QStringLiteral(".txt"),
+                    proposedFileName(QDateTime::currentDateTime())});
+    });
+}
+
+void ModemLogDownload::askForFile(const FileDialogRequest &request)
+{
+    m_dialogs.askSaveFileName(request, [this, request, session = m_session](const QString &name) {
+        if (m_session != session)
+            return;
         if (name.isEmpty()) {
-            m_eventLog.addEventInfo(QStringLiteral("LOG DOWNLOAD: %1 bytes received, not saved").arg(m_logBytes));
+            m_eventLog.addEventInfo(QStringLiteral("LOG DOWNLOAD: %1 bytes received, not saved").arg(m_log.size()));
+            savingDone();
             return;
         }
-        const QByteArray log = m_link.modemAns().left(m_logBytes);
-        try {
-            saveBytes(log, name);
-            m_eventLog.addEventInfo(QStringLiteral("LOG DOWNLOAD: %1 bytes saved to %2").arg(log.size()).arg(name));
-            return;
-        } catch (const FileError &error) {
-            m_eventLog.addEventError(QStringLiteral("LOG DOWNLOAD: ") + error.message());
-            m_dialogs.errorBox(error.message());
-            const QFileInfo tried(name);
-            request.folder = tried.absolutePath();
-            request.proposedName = tried.fileName();
-        }
+        saveTo(name, request);
+    });
+}
+
+// A failed write loses nothing: the dialog comes again until the log is
+// saved or the operator cancels.
+void ModemLogDownload::saveTo(const QString &name, FileDialogRequest request)
+{
+    try {
+        saveBytes(m_log, name);
+        m_eventLog.addEventInfo(QStringLiteral("LOG DOWNLOAD: %1 bytes saved to %2").arg(m_log.size()).arg(name));
+        savingDone();
+    } catch (const FileError &error) {
+        m_eventLog.addEventError(QStringLiteral("LOG DOWNLOAD: ") + error.message());
+        m_dialogs.show(Dialogs::Box::Error, error.message());
+        const QFileInfo tried(name);
+        request.folder = tried.absolutePath();
+        request.proposedName = tried.fileName();
+        askForFile(request);
     }
 }
 
-void ModemLogDownload::linkStateChanged(bool open)
+void ModemLogDownload::savingDone()
 {
-    if (!open && stateReadLog != srlEnd)
-        m_linkLost = true;
+    m_asking = false;
+    setReadLogState(srlEnd);
 }
 
 int ModemLogDownload::blocksReceived() const
 {
     if (stateReadLog != srlReadNextBlock && stateReadLog != srlReadWait && stateReadLog != srlSave)
         return 0;
-    return static_cast<int>(m_link.modemAns().size() / blockSize);
+    return static_cast<int>(m_session->answer().size() / blockSize);
 }
 
 } // namespace z7

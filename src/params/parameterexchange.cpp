@@ -10,6 +10,10 @@
 
 namespace z7 {
 
+namespace {
+constexpr int questionTickMs = 25;
+} // namespace
+
 const QList<QByteArray> ParameterExchange::preamble = {"Q", "Q", "Q", "T 0", "ST 0", "KVTC 0", "PAC S 0"};
 
 ParameterExchange::ParameterExchange(ParameterTable &table, const ParameterDescriptions &descriptions,
@@ -27,29 +31,71 @@ ParameterExchange::ParameterExchange(ParameterTable &table, const ParameterDescr
             [this](const QByteArray &answer) { setRawData(fromModem(answer)); });
 }
 
-// Takes the conversation, passes the gate and sends the preamble, collecting
-// its answers so that the engine can wait for them.
-bool ParameterExchange::startBatch(const QString &job)
+void ParameterExchange::readParameters()
 {
-    ModemConversation &conversation = m_modem.link.conversation();
-    if (!conversation.begin(job)) {
-        m_modem.dialogs.infoBox(conversation.busyMessage());
-        return false;
+    startBatch(Batch::Read);
+}
+
+void ParameterExchange::writeParameters()
+{
+    startBatch(Batch::Write);
+}
+
+// Takes the conversation and passes the gate; the batch follows on the same session.
+void ParameterExchange::startBatch(Batch batch)
+{
+    const QString job = batch == Batch::Read ? QStringLiteral("READ PARAMETERS") : QStringLiteral("WRITE PARAMETERS");
+    ModemSession *session = m_modem.link.beginSession(job);
+    if (!session) {
+        m_modem.dialogs.show(Dialogs::Box::Info, m_modem.link.conversation().busyMessage());
+        return;
     }
-    if (!m_modem.identifier.modemDetected()) {
-        conversation.end();
-        m_modem.dialogs.errorBox(QStringLiteral("Modem not detected!"));
-        return false;
-    }
-    m_modem.link.startLogModemAns();
+    m_session = session;
+    m_batch = batch;
+    m_asking = false;
+    m_modem.identifier.detect(*session, [this](bool detected) {
+        if (!detected) {
+            m_modem.dialogs.show(Dialogs::Box::Error, QStringLiteral("Modem not detected!"));
+            endBatch();
+            return;
+        }
+        runBatch();
+    });
+}
+
+// The preamble goes out first; the engine waits for its answers before the
+// first command of the batch.
+void ParameterExchange::runBatch()
+{
+    ModemSession &session = *m_session;
+    session.clearAnswers();
     for (const QByteArray &command : preamble)
-        m_modem.link.sendModemCmd(command);
-    return true;
+        session.sendCommand(command);
+    if (m_batch == Batch::Read) {
+        const QStringList commands = buildReadList();
+        m_modem.eventLog.addEventInfo(QStringLiteral("READ PARAMETERS: %1 commands for the %2").arg(commands.size()).arg(modelName()));
+        emit tableFrozen(true);
+        m_table.clearRows();
+        m_modem.engine.start(session, commands, [this] { readAnswer(); }, [this] { finishRead(); });
+    } else {
+        const QStringList commands = buildWriteList();
+        m_modem.eventLog.addEventInfo(QStringLiteral("WRITE PARAMETERS: %1 commands for the %2").arg(commands.size()).arg(modelName()));
+        m_modem.engine.start(session, commands, [this] { writeAnswer(); }, [this] { finishWrite(); });
+    }
+}
+
+void ParameterExchange::stop(const QString &reason)
+{
+    if (m_session)
+        m_session->requestStop(reason);
 }
 
 void ParameterExchange::endBatch()
 {
-    m_modem.link.conversation().end();
+    m_asking = false;
+    if (ModemSession *session = std::exchange(m_session, nullptr))
+        session->end();
+    emit finished();
 }
 
 QStringList ParameterExchange::buildReadList() const
@@ -74,27 +120,6 @@ QStringList ParameterExchange::buildWriteList() const
     return commands;
 }
 
-void ParameterExchange::readParameters()
-{
-    if (!startBatch(QStringLiteral("READ PARAMETERS")))
-        return;
-    const QStringList commands = buildReadList();
-    m_modem.eventLog.addEventInfo(QStringLiteral("READ PARAMETERS: %1 commands for the %2").arg(commands.size()).arg(modelName()));
-    emit tableFrozen(true);
-    m_table.clearRows();
-    // No run can be going on: runs happen only while a job holds the conversation.
-    m_modem.engine.start(commands, [this] { readAnswer(); }, [this] { finishRead(); }, static_cast<int>(preamble.size()));
-}
-
-void ParameterExchange::writeParameters()
-{
-    if (!startBatch(QStringLiteral("WRITE PARAMETERS")))
-        return;
-    const QStringList commands = buildWriteList();
-    m_modem.eventLog.addEventInfo(QStringLiteral("WRITE PARAMETERS: %1 commands for the %2").arg(commands.size()).arg(modelName()));
-    m_modem.engine.start(commands, [this] { writeAnswer(); }, [this] { finishWrite(); }, static_cast<int>(preamble.size()));
-}
-
 QString ParameterExchange::modelName() const
 {
     return fromModem(m_modem.link.ModemData.astrKvtTyp);
@@ -117,7 +142,7 @@ void ParameterExchange::readAnswer()
     if (m_modem.engine.aborted())
         return;
     const QByteArray command = m_modem.engine.lastCommand();
-    const QByteArray value = extractAnswerValue(m_descriptions.index, command, m_modem.link.modemAns());
+    const QByteArray value = extractAnswerValue(m_descriptions.index, command, m_modem.engine.answer());
     addCleanupLine(command, value);
     const QString text = fromModem(command);
     m_table.addRow({submenuText(text), commandText(text), QStringLiteral("opt"), fromModem(value)});
@@ -128,10 +153,8 @@ void ParameterExchange::finishRead()
     m_modem.eventLog.addEventInfo(m_modem.engine.aborted()
                                       ? QStringLiteral("READ PARAMETERS: stopped after %1 values").arg(m_table.rowCount())
                                       : QStringLiteral("READ PARAMETERS: %1 values read").arg(m_table.rowCount()));
-    if (!m_modem.engine.aborted()) {
-        setRawData(fromModem(m_modem.link.modemAnsText()));
-        m_modem.link.clearModemAnswers();
-    }
+    if (!m_modem.engine.aborted())
+        setRawData(fromModem(m_session->transcript()));
     emit tableFrozen(false);
     endBatch();
 }
@@ -141,22 +164,44 @@ void ParameterExchange::writeAnswer()
     if (m_modem.engine.aborted())
         return;
     const QByteArray command = m_modem.engine.lastCommand();
-    addCleanupLine(command, extractAnswerValue(m_descriptions.index, command, m_modem.link.modemAns()));
+    addCleanupLine(command, extractAnswerValue(m_descriptions.index, command, m_modem.engine.answer()));
 }
 
 void ParameterExchange::finishWrite()
 {
     m_modem.eventLog.addEventInfo(m_modem.engine.aborted() ? QStringLiteral("WRITE PARAMETERS: stopped")
                                                            : QStringLiteral("WRITE PARAMETERS: done"));
-    if (!m_modem.engine.aborted()) {
-        setRawData(fromModem(m_modem.link.modemAnsText()));
-        m_modem.link.clearModemAnswers();
-        if (m_modem.dialogs.confirmBox(QStringLiteral("Do you want store all parameters in internal non-volatile memory?"))) {
-            m_modem.link.sendModemCmd("SAP");
-            m_modem.eventLog.addEventInfo(QStringLiteral("SAP: the modem stores its parameters"));
-        }
+    if (m_modem.engine.aborted()) {
+        endBatch();
+        return;
     }
-    endBatch();
+    setRawData(fromModem(m_session->transcript()));
+    m_session->clearAnswers();
+    // The question is open while the session ticks on.
+    m_asking = true;
+    m_session->run(*this, questionTickMs);
+    m_modem.dialogs.ask(QStringLiteral("Do you want store all parameters in internal non-volatile memory?"),
+                        [this, session = m_session](bool yes) {
+                            if (m_session != session || !m_asking)
+                                return;
+                            if (yes && session->isModemOpen()) {
+                                session->sendCommand("SAP");
+                                m_modem.eventLog.addEventInfo(QStringLiteral("SAP: the modem stores its parameters"));
+                            }
+                            m_asking = false;
+                        });
+}
+
+// The store question waits for the operator; the batch ends once it is answered.
+void ParameterExchange::act()
+{
+    if (!m_asking)
+        endBatch();
+}
+
+void ParameterExchange::interrupted(Interruption, const QString &)
+{
+    m_asking = false;
 }
 
 } // namespace z7

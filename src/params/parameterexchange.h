@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/session.h"
 #include "modemcmd/modemservices.h"
 #include "params/description.h"
 
@@ -12,8 +13,10 @@ class ParameterTable;
 
 // "read parameters" and "write parameters": batches of the command-list
 // engine between the modem and the parameter table, with the two
-// transcripts (RAW Data and Parameter Cleanup) they leave behind.
-class ParameterExchange : public QObject
+// transcripts (RAW Data and Parameter Cleanup) they leave behind. Each holds
+// the modem conversation from the gate to the end (after the store question
+// of a write).
+class ParameterExchange : public QObject, private SessionMachine
 {
     Q_OBJECT
 public:
@@ -24,6 +27,9 @@ public:
 
     void readParameters();    // mbtnReadParaClick
     void writeParameters();   // mbtnWriteParaClick
+    bool isRunning() const { return m_session != nullptr; }
+    // Ends a running batch through the engine's abort path.
+    void stop(const QString &reason);
 
     QStringList buildReadList() const;
     QStringList buildWriteList() const;
@@ -35,9 +41,18 @@ signals:
     void tableFrozen(bool frozen);          // redrawing suspended while a read runs
     void rawDataChanged(const QString &text);
     void cleanupChanged(const QStringList &lines);
+    void finished();
 
 private:
-    bool startBatch(const QString &job);
+    enum class Batch { Read, Write };
+
+    void act() override;
+    void timedOut() override {}
+    void interrupted(Interruption why, const QString &reason) override;
+    bool atEnd() const override { return m_asking == false; }
+
+    void startBatch(Batch batch);
+    void runBatch();
     void endBatch();
     void addCleanupLine(const QByteArray &command, const QByteArray &value);
     void setRawData(const QString &text);
@@ -51,6 +66,9 @@ private:
     ParameterTable &m_table;
     const ParameterDescriptions &m_descriptions;
     ModemServices m_modem;
+    ModemSession *m_session = nullptr;
+    Batch m_batch = Batch::Read;
+    bool m_asking = false;   // the store question is open
     QString m_rawData;
     QStringList m_cleanup;
 };

@@ -8,6 +8,7 @@
 
 #include <QSplitter>
 #include <QTextBlock>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -76,8 +77,22 @@ TerminalPage::TerminalPage(ModemLink &link, QWidget *parent)
     connect(&m_link, &ModemLink::terminalText, this,
             [this](const QByteArray &received) { m_view->appendTerminalText(fromModem(received), TerminalView::RxText); });
     connect(&m_link.conversation(), &ModemConversation::busyChanged, this, [this](bool busy) {
-        if (!busy)
+        if (!busy) {
             m_busyNoteShown = false;
+            sendPending();
+        }
+    });
+    connect(&m_link, &ModemLink::linkStateChanged, this, [this](bool open) {
+        if (!open) {
+            m_pending.clear();
+            return;
+        }
+        // The identification that follows a connect starts right after
+        // this: what was typed waits for its end, or goes now if none runs.
+        QTimer::singleShot(0, this, [this] {
+            if (!m_link.conversation().isBusy())
+                sendPending();
+        });
     });
     setFocusProxy(m_input);
 }
@@ -115,20 +130,42 @@ void TerminalPage::mimTermNewTextInput(const QString &text)
         noteNotSent(text.mid(at, wide->isHighSurrogate() ? 2 : 1));
         return;
     }
-    if (!m_link.isModemOpen())
-        m_link.conModemClick();
-    if (!m_link.isModemOpen() || modemBusy())
+    if (!m_link.isModemOpen() || !m_pending.isEmpty()) {
+        // Typed while connecting: it goes out, in the order typed, after
+        // the connect's identification.
+        if (m_pending.size() + text.size() <= maxPendingBytes)
+            m_pending += text;
+        if (!m_link.isModemOpen() && !m_link.isConnecting())
+            m_link.conModemClick();
+        else if (m_link.isModemOpen() && !m_link.conversation().isBusy())
+            sendPending();
         return;
-    m_link.sendModemRaw(toModem(text));
+    }
+    if (modemBusy())
+        return;
+    send(text);
+}
+
+void TerminalPage::send(const QString &text)
+{
+    if (!m_link.sendTyped(toModem(text)))
+        return;
     if (!text.startsWith(u'\b'))
         m_view->appendTerminalText(text, TerminalView::TxText);
+}
+
+void TerminalPage::sendPending()
+{
+    if (m_pending.isEmpty() || !m_link.isModemOpen())
+        return;
+    send(std::exchange(m_pending, QString()));
 }
 
 void TerminalPage::mimTermCtrlKeyPress(QChar key)
 {
     if (modemBusy())
         return;
-    m_link.sendModemRaw(toModem(QString(key)));
+    m_link.sendTyped(toModem(QString(key)));
     m_view->appendTerminalText(QStringLiteral("^") + QChar(key.unicode() + 64), TerminalView::TxText);
 }
 

@@ -25,14 +25,21 @@ public:
     void mimTermNewTextInput(const QString &text);
     void mimTermCtrlKeyPress(QChar key);
 
+    // Typed while the link was closed: sent once the connect and the
+    // identification after it have ended, at most this much.
+    static constexpr qsizetype maxPendingBytes = 4096;
+
 private:
     bool modemBusy();
     void noteNotSent(const QString &character);
+    void send(const QString &text);
+    void sendPending();
 
     ModemLink &m_link;
     TMyInputMemo *m_input;
     TerminalView *m_view;
     bool m_busyNoteShown = false;
+    QString m_pending;
 };
 
 } // namespace z7

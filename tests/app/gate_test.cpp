@@ -41,7 +41,7 @@ protected:
 
     bool readEnded()
     {
-        return test::waitFor([this] { return !core->engine().isRunning() && !core->busyLock().isLocked(); }, 20000);
+        return test::waitFor([this] { return !core->parameterExchange().isRunning() && !core->busyLock().isLocked(); }, 20000);
     }
 
     QTemporaryDir dir;
@@ -56,6 +56,7 @@ TEST_F(ParametersGateTest, Kr330ConnectsAndOpensThePage)
 {
     QSignalSpy opened(window.get(), &TfrmMain::parametersPageOpened);
     window->clickPageButton(Page::Parameters);
+    ASSERT_TRUE(test::waitFor([&] { return opened.count() == 1; }, 20000));
     EXPECT_TRUE(core->link().isModemOpen());
     EXPECT_EQ(window->currentPageName(), QStringLiteral("tabPara"));
     EXPECT_EQ(opened.count(), 1);
@@ -87,6 +88,7 @@ TEST_F(ParametersGateTest, Kr310IsRefusedAndTheTerminalComesBack)
     simulator.modem().identity.modelLetter = 'K';
     window->clickPageButton(Page::Log);
     window->clickPageButton(Page::Parameters);
+    ASSERT_TRUE(test::waitFor([&] { return !dialogs.boxes.isEmpty(); }, 20000));
     EXPECT_EQ(dialogs.texts(QStringLiteral("error")),
               QStringList{QStringLiteral("This feature only supported by our Z7korvel modems!")});
     EXPECT_EQ(window->currentPageName(), QStringLiteral("tabTerm"));
@@ -98,6 +100,7 @@ TEST_F(ParametersGateTest, NoModemLeavesThePageButPressesTheButton)
     simulator.modem().faults.silentCommands = {"VER ##"};
     window->clickPageButton(Page::Log);
     window->clickPageButton(Page::Parameters);
+    ASSERT_TRUE(test::waitFor([&] { return !dialogs.boxes.isEmpty(); }, 20000));
     EXPECT_EQ(dialogs.texts(QStringLiteral("error")), QStringList{QStringLiteral("Modem not detected!")});
     EXPECT_EQ(window->currentPageName(), QStringLiteral("tabLog"));
     EXPECT_TRUE(window->isPageButtonDown(Page::Parameters));
@@ -114,7 +117,7 @@ TEST_F(ParametersGateTest, PressedAgainDuringTheReadOnlyShowsThePage)
     EXPECT_EQ(core->parameterTable().rowCount(), 99);
     EXPECT_TRUE(dialogs.boxes.isEmpty());
     EXPECT_EQ(modemReceived.count("\x1bPAC S 0\r"), 1);
-    EXPECT_EQ(modemReceived.count("\x1bVER ##\r"), 3);   // the page's gate (after connecting) and the read's own
+    EXPECT_EQ(modemReceived.count("\x1bVER ##\r"), 2);   // the page's gate (which connected) and the read's own
 }
 
 TEST_F(ParametersGateTest, KeysTypedDuringTheReadNeverReachTheModem)

@@ -46,10 +46,11 @@ public:
     explicit FirmwareFixture(LinkKind kind)
         : sim(kind)
     {
-        QObject::connect(&update, &FirmwareUpdate::statusChanged, [this](const QString &s) { statuses.append(s); });
-        QObject::connect(&update, &FirmwareUpdate::progressTextChanged, [this](const QString &s) { progressTexts.append(s); });
-        QObject::connect(&update, &FirmwareUpdate::progressRangeChanged, [this](int maximum) { range = maximum; });
-        QObject::connect(&update, &FirmwareUpdate::progressChanged, [this](int position) { positions.append(position); });
+        const JobProgress &progress = update.progress();
+        QObject::connect(&progress, &JobProgress::statusChanged, [this](const QString &s) { statuses.append(s); });
+        QObject::connect(&progress, &JobProgress::actionChanged, [this](const QString &s) { progressTexts.append(s); });
+        QObject::connect(&progress, &JobProgress::maximumChanged, [this](int maximum) { range = maximum; });
+        QObject::connect(&progress, &JobProgress::positionChanged, [this](int position) { positions.append(position); });
         QObject::connect(&update, &FirmwareUpdate::finished, [this] { ++finishedCount; });
     }
 
@@ -77,10 +78,8 @@ public:
         EXPECT_EQ(update.state(), sufEnd);
         EXPECT_EQ(finishedCount, 1);
         EXPECT_FALSE(update.imageOpen());
-        EXPECT_FALSE(update.timer().isActive());
+        EXPECT_EQ(update.session(), nullptr);
         EXPECT_FALSE(sim.link.conversation().isBusy());
-        EXPECT_FALSE(sim.link.isLoggingAnswers());
-        EXPECT_TRUE(sim.link.modemAns().isEmpty());
         FirmwareImage again;
         EXPECT_EQ(again.open(file, ".kr3"), FirmwareImage::Check::Ok);
     }
@@ -89,7 +88,8 @@ public:
     bool modemAnswersOnTheTerminal()
     {
         sim.terminal.clear();
-        sim.link.sendModemCmd("ANotch");
+        if (!sim.type("ANotch"))
+            return false;
         return waitFor([this] { return sim.terminal.endsWith("ANotch: OFF\r\ncmd: "); });
     }
 
@@ -104,7 +104,7 @@ public:
 
     QTemporaryDir dir;
     SimLink sim;
-    ModemIdentifier identifier{sim.link, sim.log, defaultIdentificationMask};
+    ModemIdentifier identifier{sim.link, sim.log, sim.dialogs, defaultIdentificationMask};
     FirmwareUpdate update{sim.link, identifier, sim.dialogs, sim.log};
     QStringList statuses;
     QStringList progressTexts;

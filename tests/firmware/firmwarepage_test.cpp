@@ -7,6 +7,7 @@
 #include "firmware/webupdate.h"
 #include "modemcmd/identification.h"
 #include "modemcmd/identmask.h"
+#include "support/jobs.h"
 #include "support/simlink.h"
 #include "webfixture.h"
 
@@ -53,7 +54,7 @@ protected:
 
     bool identify()
     {
-        return sim.connect() && identifier.modemDetected();
+        return sim.connect() && test::detectModem(identifier) == true;
     }
 
     TMyButton *button(const char *name) const { return page->findChild<TMyButton *>(QLatin1String(name)); }
@@ -70,11 +71,12 @@ protected:
         return items;
     }
 
-    // Clicks "get firmware list" and waits for the answer.
+    // Clicks "get firmware list" and waits for the answer (and for the
+    // identification before it on a closed link).
     void getList()
     {
         button("mbtnGetWebInfo")->click();
-        ASSERT_TRUE(waitFor([this] { return !webUpdate->isFetching(); }));
+        ASSERT_TRUE(waitFor([this] { return !sim.link.conversation().isBusy() && !webUpdate->isFetching(); }, 15000));
     }
     void download()
     {
@@ -90,7 +92,7 @@ protected:
     QTemporaryDir app;
     test::SimLink sim;
     BusyLock busy;
-    ModemIdentifier identifier{sim.link, sim.log, defaultIdentificationMask};
+    ModemIdentifier identifier{sim.link, sim.log, sim.dialogs, defaultIdentificationMask};
     FirmwareUpdate update{sim.link, identifier, sim.dialogs, sim.log};
     std::unique_ptr<WebUpdate> webUpdate;
     std::unique_ptr<FirmwarePage> page;
@@ -178,22 +180,35 @@ TEST_F(FirmwarePageTest, FromTheListToTheFlashedImage)
     EXPECT_FALSE(sim.link.conversation().isBusy());
     EXPECT_TRUE(button("mbtnUpdate")->isEnabled());
     // The terminal receives again.
-    sim.link.sendModemCmd("ANotch");
+    ASSERT_TRUE(sim.type("ANotch"));
     EXPECT_TRUE(waitFor([this] { return sim.terminal.endsWith("ANotch: OFF\r\ncmd: "); }));
 }
 
-TEST_F(FirmwarePageTest, TheListConnectsButDoesNotIdentify)
+// On a closed link the list connects and identifies as "con modem" does,
+// and shows the identified model's firmware.
+TEST_F(FirmwarePageTest, TheListOnAClosedLinkConnectsAndIdentifiesFirst)
 {
     demoCatalogue();
     makePage();
     getList();
     EXPECT_TRUE(sim.link.isModemOpen());
-    EXPECT_TRUE(sim.modemReceived.isEmpty());   // not a byte to the modem
-    EXPECT_EQ(listItems(), QStringList{"Firmware file not found!"});
-    EXPECT_FALSE(list()->isEnabled());
-    EXPECT_FALSE(button("mbtnDownload")->isEnabled());
-    EXPECT_EQ(status(), QStringLiteral("No firmware found for this modem..."));
+    EXPECT_TRUE(sim.modemReceived.contains("VER ##"));
+    EXPECT_EQ(listItems(), (QStringList{"kr330_v216", "kr330_v217beta"}));
+    EXPECT_TRUE(list()->isEnabled());
+    EXPECT_EQ(status(), QStringLiteral("Please select firmware file and press DOWNLOAD."));
     EXPECT_EQ(web.server.requestLog(), (QStringList{"GET /download/firmware/versions", "GET /download/firmware/beta"}));
+}
+
+// On an open link the list is the last identification's: not a byte to the modem.
+TEST_F(FirmwarePageTest, TheListOnAnOpenLinkDoesNotIdentifyAgain)
+{
+    demoCatalogue();
+    makePage();
+    ASSERT_TRUE(identify());
+    sim.modemReceived.clear();
+    getList();
+    EXPECT_TRUE(sim.modemReceived.isEmpty());
+    EXPECT_EQ(listItems(), (QStringList{"kr330_v216", "kr330_v217beta"}));
 }
 
 TEST_F(FirmwarePageTest, WithoutALinkNothingHappens)
@@ -354,22 +369,25 @@ TEST_F(FirmwarePageTest, ALocalFilePassesTheGateFirst)
     // No link to be had: no modem.
     sim.link.setComLan(clNil);
     button("MyButton2")->click();
+    ASSERT_TRUE(waitFor([this] { return !sim.link.conversation().isBusy(); }, 15000));
+    ASSERT_FALSE(sim.dialogs.texts(QStringLiteral("error")).isEmpty());
     EXPECT_EQ(sim.dialogs.texts(QStringLiteral("error")).constLast(), QStringLiteral("Modem not detected!"));
     EXPECT_TRUE(sim.dialogs.fileRequests.isEmpty());
 
     // Another job talks to the modem: refused before anything is sent.
     sim.link.setComLan(clLan);
     ASSERT_TRUE(sim.connect());
-    ASSERT_TRUE(sim.link.conversation().begin(QStringLiteral("READ PARAMETERS")));
+    ModemSession *other = sim.link.beginSession(QStringLiteral("READ PARAMETERS"));
     sim.dialogs.boxes.clear();
     page->myButton2Click();
     EXPECT_EQ(sim.dialogs.texts(QStringLiteral("info")), QStringList{sim.link.conversation().busyMessage()});
     EXPECT_TRUE(sim.modemReceived.isEmpty());
-    sim.link.conversation().end();
+    other->end();
 
     sim.dialogs.boxes.clear();
     sim.dialogs.fileAnswers = {QStringLiteral("/somewhere/image.kr3")};
     button("MyButton2")->click();
+    ASSERT_TRUE(waitFor([this] { return !sim.link.conversation().isBusy(); }, 15000));
     EXPECT_TRUE(sim.dialogs.boxes.isEmpty());
     ASSERT_EQ(sim.dialogs.fileRequests.size(), 1);
     EXPECT_EQ(sim.dialogs.fileRequests.front().folder, webFolder());
@@ -380,31 +398,33 @@ TEST_F(FirmwarePageTest, ALocalFilePassesTheGateFirst)
 
     // Cancelling keeps the field.
     button("MyButton2")->click();
+    ASSERT_TRUE(waitFor([this] { return sim.dialogs.fileRequests.size() == 2; }, 15000));
     EXPECT_EQ(firmFile(), QStringLiteral("/somewhere/image.kr3"));
 }
 
 TEST_F(FirmwarePageTest, TheUpdateShowsItsProgressOnThePage)
 {
     makePage();
-    emit update.statusChanged(QStringLiteral("UPDATE: GO"));
-    emit update.progressTextChanged(QStringLiteral("Byte 256 of 512 / Sector 1 of 2"));
-    emit update.progressRangeChanged(512);
-    emit update.progressChanged(256);
+    update.progress().setStatus(QStringLiteral("UPDATE: GO"));
+    update.progress().setAction(QStringLiteral("Byte 256 of 512 / Sector 1 of 2"));
+    update.progress().setMaximum(512);
+    update.progress().setPosition(256);
     EXPECT_EQ(status(), QStringLiteral("UPDATE: GO"));
     EXPECT_EQ(label("lblHttpSpeed"), QStringLiteral("Byte 256 of 512 / Sector 1 of 2"));
     EXPECT_EQ(bar()->maximum(), 512);
     EXPECT_EQ(bar()->position(), 256);
 
     // The modem buttons follow the busy lock.
-    sim.link.conversation().begin(QStringLiteral("UPDATE"));
+    ModemSession *other = sim.link.beginSession(QStringLiteral("UPDATE"));
     EXPECT_FALSE(button("mbtnUpdate")->isEnabled());
     EXPECT_FALSE(button("MyButton2")->isEnabled());
     EXPECT_TRUE(button("mbtnGetWebInfo")->isEnabled());
-    sim.link.conversation().end();
+    other->end();
     EXPECT_TRUE(button("mbtnUpdate")->isEnabled());
 
     // "update firmware" hands the field to the update, which answers the operator.
     button("mbtnUpdate")->click();
+    ASSERT_TRUE(waitFor([this] { return !update.isRunning(); }, 15000));
     EXPECT_FALSE(sim.dialogs.boxes.isEmpty());
 }
 

@@ -224,7 +224,7 @@ TEST(FirmwareGreeting, ALineEndThatFollowsTheLoaderTextLateIsNoPartOfTheFlashInf
     FirmwareFixture f(LinkKind::Lan);
     // After the gate: the loader's greeting leaves in two pieces, " exit." ending
     // the first, its CR LF coming two ticks later in front of the flash information.
-    QObject::connect(&f.update, &FirmwareUpdate::statusChanged, [&f](const QString &status) {
+    QObject::connect(&f.update.progress(), &JobProgress::statusChanged, [&f](const QString &status) {
         if (status == QStringLiteral("UPDATE: GO"))
             f.sim.simulator.modem().setLine({.chunkBytes = 60, .chunkPauseMs = 50});
     });
@@ -263,7 +263,8 @@ TEST_P(RefusedBeforeStartTest, ShowsWhyAndNeverStartsTheLoader)
     if (c.imageSize >= 0)
         file = writeImage(firmwareImage(c.imageSize, imageDate), QString::fromLatin1(c.fileName));
     ASSERT_TRUE(sim.connect());
-    EXPECT_FALSE(update.startUpdate(file));
+    ASSERT_TRUE(update.startUpdate(file));
+    ASSERT_TRUE(test::waitFor([this] { return !update.isRunning(); }, 10000));
     const QString expected = c.modelLetter == kr330Model().letter ? QString::fromLatin1(c.text) + QStringLiteral("\n\r") + file
                                                                   : QString::fromLatin1(c.text);
     EXPECT_EQ(sim.dialogs.texts(QString::fromLatin1(c.box)), QStringList{expected});
@@ -271,7 +272,6 @@ TEST_P(RefusedBeforeStartTest, ShowsWhyAndNeverStartsTheLoader)
     EXPECT_TRUE(statuses.isEmpty());
     EXPECT_FALSE(update.isRunning());
     EXPECT_FALSE(sim.link.conversation().isBusy());
-    EXPECT_FALSE(sim.link.isLoggingAnswers());
     EXPECT_TRUE(modemAnswersOnTheTerminal());
     EXPECT_FALSE(sim.modemReceived.contains("UPDATE"));
 }
@@ -288,13 +288,14 @@ TEST(FirmwareRefusal, AnotherJobHoldingTheModemRefusesTheUpdateBeforeAnyByte)
     FirmwareFixture f(LinkKind::Lan);
     const QString file = f.writeImage(firmwareImage(1000, imageDate));
     ASSERT_TRUE(f.sim.connect());
-    ASSERT_TRUE(f.sim.link.conversation().begin(QStringLiteral("READ PARAMETERS")));
+    ModemSession *other = f.sim.link.beginSession(QStringLiteral("READ PARAMETERS"));
     EXPECT_FALSE(f.update.startUpdate(file));
     EXPECT_EQ(f.sim.link.ModemData.intTxBytes, 0);
     ASSERT_EQ(f.sim.dialogs.texts(QStringLiteral("info")).size(), 1);
     EXPECT_TRUE(f.sim.dialogs.texts(QStringLiteral("info"))[0].contains(QStringLiteral("READ PARAMETERS")));
     EXPECT_EQ(f.sim.link.conversation().job(), QStringLiteral("READ PARAMETERS"));
     EXPECT_FALSE(f.update.isRunning());
+    other->end();
 }
 
 } // namespace

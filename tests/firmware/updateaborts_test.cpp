@@ -1,4 +1,5 @@
 #include "firmwarefixture.h"
+#include "support/jobs.h"
 #include "support/linkparams.h"
 
 #include <gtest/gtest.h>
@@ -190,7 +191,7 @@ TEST(FirmwareSerialSide, AfterAnInterruptedTransferTheModemIsIdentifiedOnceTheLo
     EXPECT_TRUE(f.sim.simulator.modem().flashedImage().isEmpty());
 
     test::waitFor([] { return false; }, 1000);   // the loader's silence time-out passes
-    EXPECT_TRUE(f.identifier.modemDetected());
+    EXPECT_EQ(test::detectModem(f.identifier), true);
     EXPECT_EQ(f.sim.link.ModemData.astrKvtTyp, "KR-330");
     EXPECT_TRUE(f.modemAnswersOnTheTerminal());
 }

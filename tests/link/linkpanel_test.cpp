@@ -104,7 +104,7 @@ TEST_F(LinkPanelTest, ConModemFollowsTheLinkIncludingAPeerThatLeaves)
     EXPECT_FALSE(tools->isVisible());
 
     conModem->click();
-    ASSERT_TRUE(link.isModemOpen());
+    ASSERT_TRUE(test::waitFor([&] { return link.isModemOpen(); }));
     EXPECT_TRUE(conModem->isDown());
     EXPECT_TRUE(tools->isVisible());
     EXPECT_FALSE(child<QComboBox>("cbxComLan")->isEnabled());
@@ -143,7 +143,7 @@ TEST_F(LinkPanelTest, PortBeingEditedIsNeverUsedOutsideTheRange)
     }
     QTest::keyClicks(port, QString::number(server.port()));
     link.connectModem();
-    EXPECT_TRUE(link.isModemOpen());
+    EXPECT_TRUE(test::waitFor([&] { return link.isModemOpen(); }));
     ASSERT_TRUE(test::waitFor([&] { return server.hasClient(); }));
     EXPECT_EQ(clients.count(), 1);
 }

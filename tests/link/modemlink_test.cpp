@@ -1,6 +1,8 @@
 #include "core/eventlog.h"
 #include "link/comport.h"
 #include "link/modemlink.h"
+#include "link/session.h"
+#include "link/transport.h"
 #include "modemsim/telnetserver.h"
 #include "ptypair.h"
 #include "refuseddevice.h"
@@ -35,8 +37,23 @@ protected:
         link.setLanHost(QStringLiteral("127.0.0.1"));
         link.setLanPort(server.port());
         link.connectModem();
-        ASSERT_TRUE(link.isModemOpen());
+        ASSERT_TRUE(waitFor([this] { return link.isModemOpen(); }));
         ASSERT_TRUE(waitFor([this] { return server.hasClient(); }));
+    }
+
+    // Tries to connect and waits for the attempt's end.
+    void tryConnect()
+    {
+        link.connectModem();
+        ASSERT_TRUE(waitFor([this] { return !link.isConnecting(); }, 10000));
+    }
+
+    // A job's session for the tests that send.
+    ModemSession &session()
+    {
+        if (!m_session)
+            m_session = link.beginSession(QStringLiteral("TEST"));
+        return *m_session;
     }
 
     void connectSerial()
@@ -57,25 +74,28 @@ protected:
     ModemLink link{log, dialogs};
     QByteArray serverData;
     QByteArray terminal;
+
+private:
+    ModemSession *m_session = nullptr;
 };
 
 TEST_F(ModemLinkTest, CommandFrameIsEscTextCrOnBothLinks)
 {
     connectLan();
-    link.sendModemCmd("Q");
+    session().sendCommand("Q");
     ASSERT_TRUE(waitFor([this] { return serverData.size() >= 3; }));
     EXPECT_EQ(serverData, QByteArray("\x1bQ\r"));
     link.closeModem();
 
     connectSerial();
-    link.sendModemCmd("Q");
+    session().sendCommand("Q");
     EXPECT_EQ(pty.read(3), QByteArray("\x1bQ\r"));
 }
 
 TEST_F(ModemLinkTest, FfIsDoubledOnTheNetworkOnlyAndCountedOnce)
 {
     connectLan();
-    link.sendModemRaw("\x41\xff");
+    session().send("\x41\xff");
     ASSERT_TRUE(waitFor([this] { return serverData.size() >= 2; }));
     EXPECT_EQ(serverData, QByteArray("\x41\xff"));
     EXPECT_TRUE(server.rawReceived().contains("\x41\xff\xff"));   // negotiation may follow it
@@ -83,7 +103,7 @@ TEST_F(ModemLinkTest, FfIsDoubledOnTheNetworkOnlyAndCountedOnce)
     link.closeModem();
 
     connectSerial();
-    link.sendModemRaw("\x41\xff");
+    session().send("\x41\xff");
     EXPECT_EQ(pty.read(2), QByteArray("\x41\xff"));
     EXPECT_EQ(link.ModemData.intTxBytes, 4);
 }
@@ -92,39 +112,57 @@ TEST_F(ModemLinkTest, SendModemBufCountsOnTheNetworkOnly)
 {
     const QByteArray block(100, '\x55');
     connectSerial();
-    EXPECT_EQ(link.sendModemBuf(block.constData(), 100), 100);
+    EXPECT_EQ(session().sendBuf(block.constData(), 100), 100);
     EXPECT_EQ(pty.read(100), block);
     EXPECT_EQ(link.ModemData.intTxBytes, 0);
     link.closeModem();
 
     connectLan();
-    EXPECT_EQ(link.sendModemBuf(block.constData(), 100), 100);
+    EXPECT_EQ(session().sendBuf(block.constData(), 100), 100);
     EXPECT_EQ(link.ModemData.intTxBytes, 100);
-    EXPECT_EQ(link.sendModemBuf(block.constData(), 0), 0);
+    EXPECT_EQ(session().sendBuf(block.constData(), 0), 0);
 }
 
-TEST_F(ModemLinkTest, AnswersGoToTheBuffersWhileLoggingAndToTheTerminalOtherwise)
+TEST_F(ModemLinkTest, AnswersGoToTheJobsSessionAndToTheTerminalOtherwise)
 {
     connectLan();
-    link.startLogModemAns();
+    ModemSession &job = session();
+    QSignalSpy ended(&job, &ModemSession::ended);
     server.send("OK\r\ncmd: ");
-    ASSERT_TRUE(waitFor([this] { return link.modemAns().size() == 9; }));
-    EXPECT_EQ(link.modemAnsText(), QByteArray("OK\r\ncmd: "));
+    ASSERT_TRUE(waitFor([&] { return job.answer().size() == 9; }));
+    EXPECT_EQ(job.transcript(), QByteArray("OK\r\ncmd: "));
     EXPECT_TRUE(terminal.isEmpty());
+    EXPECT_FALSE(link.sendTyped("typed"));   // the terminal waits while a job talks
 
-    link.stopLogModemAns();
+    job.end();
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_FALSE(link.conversation().isBusy());
+    EXPECT_TRUE(job.answer().isEmpty());   // the buffers go with the session
     server.send("\xff" "free");
     ASSERT_TRUE(waitFor([this] { return terminal.size() == 5; }));
     EXPECT_EQ(terminal, QByteArray("\xff" "free"));
-    EXPECT_EQ(link.modemAns(), QByteArray("OK\r\ncmd: "));   // kept after logging stops
     EXPECT_EQ(link.ModemData.intRxBytes, 14);
+    EXPECT_TRUE(link.sendTyped("typed"));
+}
+
+TEST_F(ModemLinkTest, ASecondJobIsRefusedWhileOneHoldsTheModem)
+{
+    connectLan();
+    ModemSession *first = link.beginSession(QStringLiteral("READ PARAMETERS"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(link.beginSession(QStringLiteral("LOG DOWNLOAD")), nullptr);
+    EXPECT_EQ(link.conversation().job(), QStringLiteral("READ PARAMETERS"));
+    first->end();
+    ModemSession *second = link.beginSession(QStringLiteral("LOG DOWNLOAD"));
+    ASSERT_NE(second, nullptr);
+    second->end();
 }
 
 TEST_F(ModemLinkTest, DataOfTheOtherLinkKindIsIgnoredAndNotCounted)
 {
     connectSerial();
     link.setComLan(clLan);
-    QSignalSpy delivered(&link.comPort(), &TComPort::received);
+    QSignalSpy delivered(link.transport(), &Transport::received);
     pty.write("stray");
     ASSERT_TRUE(waitFor([&] { return !delivered.isEmpty(); }));   // the link has seen it
     EXPECT_TRUE(terminal.isEmpty());
@@ -138,7 +176,7 @@ TEST_F(ModemLinkTest, FailedSerialConnectLogsTwoLinesAndShowsNoBox)
 {
     link.setComLan(clCom);
     link.setSerialPort(QStringLiteral("/dev/z7-missing"));
-    link.connectModem();
+    tryConnect();
     EXPECT_FALSE(link.isModemOpen());
     EXPECT_EQ(messages(), (QStringList{QStringLiteral("0TRY CONNECT: COM port control (/dev/z7-missing)"),
                                        QStringLiteral("1  COM ERROR: COM port control (/dev/z7-missing)")}));
@@ -152,7 +190,7 @@ TEST_F(ModemLinkTest, SerialPortRefusedToTheUserSaysWhichGroupIsNeeded)
         GTEST_SKIP() << "no path that this user is refused";
     link.setComLan(clCom);
     link.setSerialPort(device.path());
-    link.connectModem();
+    tryConnect();
     EXPECT_FALSE(link.isModemOpen());
     const QString info = QStringLiteral("COM port control (%1)").arg(device.path());
     EXPECT_EQ(messages(), (QStringList{QStringLiteral("0TRY CONNECT: ") + info, QStringLiteral("1  COM ERROR: ") + info,
@@ -169,7 +207,7 @@ TEST_F(ModemLinkTest, RefusedNetworkConnectLogsTheReasonAndTheLink)
     link.setComLan(clLan);
     link.setLanHost(QStringLiteral("127.0.0.1"));
     link.setLanPort(closedPort);
-    link.connectModem();
+    tryConnect();
     EXPECT_FALSE(link.isModemOpen());
     EXPECT_EQ(messages(), (QStringList{QStringLiteral("0TRY CONNECT: LAN port control (127.0.0.1)"),
                                        QStringLiteral("1  LAN ERROR: Connection refused"),
@@ -187,7 +225,7 @@ TEST_F(ModemLinkTest, PortOutsideTheRangeIsRefusedBeforeAnythingIsTried)
         const qsizetype before = log.lines().size();
         dialogs.boxes.clear();
         link.setLanPort(port);
-        link.connectModem();
+        tryConnect();
         EXPECT_FALSE(link.isModemOpen());
         const QString reason = QStringLiteral("port %1 is not between 1 and 65535").arg(port);
         EXPECT_EQ(messages().mid(before), (QStringList{QStringLiteral("1  LAN ERROR: ") + reason,
@@ -246,10 +284,10 @@ TEST_F(ModemLinkTest, UnpluggedSerialDeviceIsDetectedAndLogged)
 TEST_F(ModemLinkTest, CountersGrowAcrossReconnects)
 {
     connectLan();
-    link.sendModemRaw("abc");
+    EXPECT_TRUE(link.sendTyped("abc"));
     link.closeModem();
     connectLan();
-    link.sendModemRaw("de");
+    EXPECT_TRUE(link.sendTyped("de"));
     EXPECT_EQ(link.ModemData.intTxBytes, 5);
     EXPECT_EQ(link.statusDataText(), QStringLiteral("TX:5   RX:0"));
 }

@@ -1,5 +1,7 @@
+#include "core/progress.h"
 #include "modemcmd/commandlist.h"
 #include "support/linkparams.h"
+#include "support/scriptedlink.h"
 
 #include <QSignalSpy>
 
@@ -10,19 +12,24 @@ namespace {
 
 using test::waitFor;
 
+// Against the simulated modem, over TCP and over the pseudo-terminal.
 class CommandListTest : public ::testing::TestWithParam<test::LinkKind>
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(sim.connect()); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(sim.connect());
+        session = sim.link.beginSession(QStringLiteral("TEST"));
+    }
 
     // Runs a batch to its end and records every callback.
     void run(const QStringList &commands)
     {
         engine.start(
-            commands,
+            *session, commands,
             [this] {
                 events.append(QStringLiteral("answer ") + QString::fromLatin1(engine.lastCommand()));
-                answers.append(sim.link.modemAns());
+                answers.append(engine.answer());
                 flagsDuringCallback.append(engine.hadError());
             },
             [this] { events.append(QStringLiteral("end")); });
@@ -30,7 +37,9 @@ protected:
     }
 
     test::SimLink sim{GetParam()};
-    CommandListEngine engine{sim.link, sim.log, sim.dialogs};
+    ModemSession *session = nullptr;
+    JobProgress progress;
+    CommandListEngine engine{sim.log, sim.dialogs, progress};
     QStringList events;
     QList<QByteArray> answers;
     QList<bool> flagsDuringCallback;
@@ -38,20 +47,20 @@ protected:
 
 TEST_P(CommandListTest, EveryCommandIsAnsweredOnceThenTheRunEnds)
 {
-    QSignalSpy progress(&engine, &CommandListEngine::progressChanged);
-    QSignalSpy caption(&engine, &CommandListEngine::captionChanged);
-    QSignalSpy panel(&engine, &CommandListEngine::panelVisible);
+    QSignalSpy position(&progress, &JobProgress::positionChanged);
+    QSignalSpy caption(&progress, &JobProgress::captionChanged);
+    QSignalSpy shown(&progress, &JobProgress::shownChanged);
     run({QStringLiteral("ANotch"), QStringLiteral("MYLevel"), QStringLiteral("PACket Baud")});
     EXPECT_EQ(events, (QStringList{QStringLiteral("answer ANotch"), QStringLiteral("answer MYLevel"),
                                    QStringLiteral("answer PACket Baud"), QStringLiteral("end")}));
     EXPECT_EQ(answers[1], QByteArray("MYLevel: 4 (Level-IV If able to use)\r\ncmd: \r\ncmd: "));
-    ASSERT_EQ(progress.count(), 3);
-    EXPECT_EQ(progress.at(2).at(0).toInt(), 3);
+    ASSERT_EQ(position.count(), 3);
+    EXPECT_EQ(position.at(2).at(0).toInt(), 3);
     EXPECT_EQ(caption.at(0).at(0).toString(), QStringLiteral("Transfer 3 modem parameters..."));
-    ASSERT_EQ(panel.count(), 2);
-    EXPECT_FALSE(panel.at(1).at(0).toBool());
+    ASSERT_EQ(shown.count(), 2);
+    EXPECT_FALSE(shown.at(1).at(0).toBool());
     EXPECT_FALSE(engine.aborted());
-    EXPECT_FALSE(sim.link.isLoggingAnswers());
+    EXPECT_FALSE(engine.isRunning());
     EXPECT_TRUE(engine.queue().isEmpty());
 }
 
@@ -74,100 +83,187 @@ TEST_P(CommandListTest, ErrorAnswersAreLoggedAndTheRunGoesOn)
 INSTANTIATE_TEST_SUITE_P(Links, CommandListTest, ::testing::Values(test::LinkKind::Lan, test::LinkKind::Serial),
                          test::linkTestName);
 
+// Every state of the engine on a scripted modem and a hand-driven clock.
 class CommandListTicksTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(sim.connect()); }
-
-    // Starts a run and then drives it tick by tick, serving events between ticks.
-    void startByHand(const QStringList &commands)
+    void SetUp() override
     {
-        engine.start(commands, [this] { ++answerCalls; }, [this] { ended = true; });
-        engine.timer().stop();
-    }
-    void tick(int times = 1)
-    {
-        for (int i = 0; i < times; ++i) {
-            engine.tick();
-            engine.timer().stop();
-            QCoreApplication::processEvents();
-        }
+        ASSERT_TRUE(net.connect());
+        session = net.link.beginSession(QStringLiteral("TEST"));
     }
 
-    test::SimLink sim;
-    CommandListEngine engine{sim.link, sim.log, sim.dialogs};
-    int answerCalls = 0;
+    void start(const QStringList &commands)
+    {
+        ASSERT_TRUE(engine.start(
+            *session, commands, [this] { answers.append(engine.answer()); }, [this] { ended = true; }));
+    }
+    // One tick of the engine's 10 ms.
+    void tick(int times = 1) { net.advance(CommandListEngine::tickMs * times); }
+
+    test::ScriptedLink net;
+    ModemSession *session = nullptr;
+    JobProgress progress;
+    CommandListEngine engine{net.log, net.dialogs, progress};
+    QList<QByteArray> answers;
     bool ended = false;
 };
 
-TEST_F(CommandListTicksTest, OneCommandIsSentAsEscTextCrCr)
+TEST_F(CommandListTicksTest, OneCommandIsSentAsEscTextCrCrAndAnsweredOnTheNextTick)
 {
-    startByHand({QStringLiteral("BKchr")});
+    start({QStringLiteral("BKchr")});
     tick(2);   // sclGo, then sclNextCmd sends
-    ASSERT_TRUE(waitFor([this] { return sim.modemReceived.endsWith("\x1b" "BKchr\r\r"); }));
-    ASSERT_TRUE(waitFor([this] { return sim.link.modemAns().contains(CommandListEngine::promptPattern); }));
-    tick();    // the answer
-    EXPECT_EQ(answerCalls, 1);
+    EXPECT_EQ(net.written(), QByteArray("\x1b" "BKchr\r\r"));
+    EXPECT_EQ(engine.state(), sclReadAns);
+    tick();    // the answer is there at once
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_EQ(answers[0], QByteArray("BKchr: 5\r\ncmd: \r\ncmd: "));
     tick(2);   // sclNextCmd finds the queue empty, sclEnd
     EXPECT_TRUE(ended);
+    EXPECT_FALSE(engine.aborted());
+    EXPECT_EQ(progress.position(), 1);
+    EXPECT_EQ(progress.maximum(), 1);
 }
 
-TEST_F(CommandListTicksTest, OnePromptOnlyAbortsAfter300Ticks)
+TEST_F(CommandListTicksTest, NCommandsAnsweredAtOnceTakeTwoTicksEach)
 {
-    sim.simulator.modem().faults.singlePrompt = true;
-    startByHand({QStringLiteral("ANotch"), QStringLiteral("Listen")});
+    QStringList commands;
+    for (int i = 0; i < 20; ++i)
+        commands.append(QStringLiteral("CMD%1").arg(i));
+    start(commands);
+    const qint64 begin = net.clock.nowMs();
+    ASSERT_TRUE(net.runUntil([this] { return ended; }));
+    EXPECT_EQ(answers.size(), 20);
+    EXPECT_LE(net.clock.nowMs() - begin, (2 * 20 + 4) * CommandListEngine::tickMs);
+}
+
+TEST_F(CommandListTicksTest, OnePromptOnlyAbortsAfter300TicksWithTheBoxNotHoldingItUp)
+{
+    net.modem.answer = [](const QByteArray &line) -> std::optional<QByteArray> {
+        return line.isEmpty() ? std::nullopt : std::optional<QByteArray>(line + ": 1");   // no second prompt
+    };
+    start({QStringLiteral("ANotch"), QStringLiteral("Listen")});
     tick(2);
     EXPECT_EQ(engine.timeOutTicks(), 300);
-    ASSERT_TRUE(waitFor([this] { return sim.link.modemAns().endsWith("\r\ncmd: "); }));   // the single-prompt answer
     tick(299);
     EXPECT_EQ(engine.state(), sclReadAns);
-    EXPECT_TRUE(sim.dialogs.boxes.isEmpty());
+    EXPECT_TRUE(net.dialogs.boxes.isEmpty());
     tick();
     EXPECT_EQ(engine.state(), sclAbort);
-    EXPECT_EQ(sim.dialogs.texts(QStringLiteral("info")), QStringList{QStringLiteral("DoCmdList-TimeOut")});
-    const QByteArray before = sim.modemReceived;
-    tick();   // CR CR, no ESC
-    ASSERT_TRUE(waitFor([&] { return sim.modemReceived.size() == before.size() + 2; }));
-    EXPECT_TRUE(sim.modemReceived.endsWith("\r\r"));
+    EXPECT_EQ(net.dialogs.texts(QStringLiteral("info")), QStringList{QStringLiteral("DoCmdList-TimeOut")});
+    const QByteArray before = net.written();
+    tick();   // CR CR, no ESC, while the box is still open
+    EXPECT_EQ(net.written(), before + "\r\r");
     EXPECT_FALSE(ended);
     tick();
     EXPECT_TRUE(ended);
     EXPECT_TRUE(engine.aborted());
-    EXPECT_EQ(answerCalls, 0);
+    EXPECT_TRUE(answers.isEmpty());
     EXPECT_TRUE(engine.queue().isEmpty());
+    EXPECT_EQ(engine.abortReason(), QStringLiteral("no answer to ANotch"));
 }
 
 TEST_F(CommandListTicksTest, EmptyQueueEndsOnTheSecondTickWithoutThePanel)
 {
-    QSignalSpy panel(&engine, &CommandListEngine::panelVisible);
-    QSignalSpy caption(&engine, &CommandListEngine::captionChanged);
-    startByHand({});
+    QSignalSpy shown(&progress, &JobProgress::shownChanged);
+    QSignalSpy caption(&progress, &JobProgress::captionChanged);
+    start({});
     tick();
     EXPECT_EQ(engine.state(), sclEnd);
     EXPECT_FALSE(ended);
-    EXPECT_FALSE(sim.link.isLoggingAnswers());
     tick();
     EXPECT_TRUE(ended);
     EXPECT_EQ(caption.count(), 0);
-    EXPECT_TRUE(panel.isEmpty() || !panel.last().at(0).toBool());
+    EXPECT_TRUE(shown.isEmpty() || !shown.last().at(0).toBool());
+    EXPECT_TRUE(net.written().isEmpty());
 }
 
-TEST(CommandListTimeout, TheBoxDoesNotHoldTheEngineUp)
+// What the line does while the engine waits for an answer, and how the run ends.
+struct LineCase
 {
-    test::SimLink sim;
-    ASSERT_TRUE(sim.connect());
-    sim.simulator.modem().faults.silentCommands = {"ANotch"};
-    CommandListEngine engine(sim.link, sim.log, sim.dialogs);
-    bool endedWhileBoxOpen = false;
-    bool ended = false;
-    sim.dialogs.onBox = [&](const test::ScriptedDialogs::Box &) {
-        waitFor([&] { return ended; }, 2000);   // the user looks at the box
-        endedWhileBoxOpen = ended;
-    };
-    engine.start({QStringLiteral("ANotch")}, nullptr, [&] { ended = true; });
-    ASSERT_TRUE(waitFor([&] { return !sim.dialogs.boxes.isEmpty(); }, 10000));
-    EXPECT_TRUE(endedWhileBoxOpen);
+    const char *name;
+    std::function<void(test::ScriptedLink &)> meanwhile;   // after the first command went out
+    bool crCrSent;                                         // the abort path told the modem
+    const char *errorLine;                                 // the start of an Error line, or ""
+};
+
+void PrintTo(const LineCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class CommandListLineTest : public CommandListTicksTest, public ::testing::WithParamInterface<LineCase>
+{
+};
+
+TEST_P(CommandListLineTest, EndsThroughTheEndPath)
+{
+    const LineCase &c = GetParam();
+    net.modem.answer = [](const QByteArray &) { return std::nullopt; };   // the test speaks for the modem
+    start({QStringLiteral("ANotch"), QStringLiteral("Listen"), QStringLiteral("MYLevel")});
+    tick(2);
+    ASSERT_EQ(engine.state(), sclReadAns);
+    c.meanwhile(net);
+    ASSERT_TRUE(net.runUntil([this] { return ended; }, 10000));
     EXPECT_TRUE(engine.aborted());
+    EXPECT_TRUE(answers.isEmpty());
+    EXPECT_EQ(net.written().endsWith("\r\r\r"), c.crCrSent) << net.written().toStdString();
+    if (*c.errorLine) {
+        EXPECT_FALSE(net.messages().filter(QString::fromLatin1(c.errorLine)).isEmpty()) << net.messages().join(u'|').toStdString();
+    }
+    EXPECT_FALSE(engine.isRunning());
+}
+
+const LineCase lineCases[] = {
+    {"Silence", [](test::ScriptedLink &) {}, true, ""},
+    {"Garbage", [](test::ScriptedLink &n) { n.peer->deliver(QByteArray("\x00\xff\x13 cmd:\r\n cmd \r\r", 16)); }, true, ""},
+    {"LostLink", [](test::ScriptedLink &n) { n.peer->drop(); }, false, "1The link closed while 3 commands were waiting."},
+    {"ClosedByTheButton", [](test::ScriptedLink &n) { n.link.conModemClick(); }, false,
+     "1The link closed while 3 commands were waiting."},
+    {"Flood", [](test::ScriptedLink &n) { n.peer->deliver(QByteArray(5 * 1024 * 1024, 'x')); }, true,
+     "1The command list stopped with 3 commands waiting: the modem sent more than 4 MiB without a prompt"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lines, CommandListLineTest, ::testing::ValuesIn(lineCases),
+                         [](const ::testing::TestParamInfo<LineCase> &p) { return std::string(p.param.name); });
+
+TEST_F(CommandListTicksTest, ASecondRunIsRefusedWhileOneRuns)
+{
+    start({QStringLiteral("ANotch")});
+    EXPECT_FALSE(engine.start(*session, {QStringLiteral("Listen")}, nullptr, nullptr));
+    ASSERT_TRUE(net.runUntil([this] { return ended; }));
+    EXPECT_EQ(net.modem.lines, QStringList{QStringLiteral("ANotch")} + QStringList{QString()});
+}
+
+// A command sent while the modem still owes answers could be answered by
+// one of them: the first command waits for them.
+TEST_F(CommandListTicksTest, TheFirstCommandWaitsForAnswersStillDue)
+{
+    net.modem.answerTimeMs = 250;   // a slow modem: one line after the other
+    for (const QByteArray &command : {QByteArray("Q"), QByteArray("T 0"), QByteArray("ST 0")})
+        session->sendCommand(command);
+    start({QStringLiteral("ANotch")});
+    ASSERT_TRUE(net.runUntil([this] { return answers.size() == 1; }));
+    EXPECT_EQ(answers[0], QByteArray("ANotch: 6\r\ncmd: \r\ncmd: "));
+    EXPECT_GE(net.clock.nowMs(), 3 * 250 + 250);
+}
+
+TEST_F(CommandListTicksTest, AnswersThatNeverComeWhileTheModemTalksStopTheRunBeforeItSendsAnything)
+{
+    net.modem.answer = [](const QByteArray &line) {
+        return line == "X" ? std::nullopt : test::ScriptedModem::standardAnswer(line);
+    };
+    session->send("X\r", 1);   // an answer that will not come
+    auto chatter = net.clock.createTimer();
+    chatter->onTimeout = [this] { net.peer->deliver("STATUS: Standby\r\n"); };
+    chatter->start(500);
+    const qsizetype sent = net.written().size();
+    start({QStringLiteral("ANotch")});
+    ASSERT_TRUE(net.runUntil([this] { return ended; }, 10000));
+    EXPECT_TRUE(engine.aborted());
+    EXPECT_EQ(net.written().size(), sent);
+    EXPECT_TRUE(net.messages().contains(QStringLiteral("1The modem still owed 1 answers after 3000 ms; no command was sent.")))
+        << net.messages().join(u'|').toStdString();
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "modemcmd/identification.h"
 #include "modemcmd/identmask.h"
+#include "support/jobs.h"
 #include "support/linkparams.h"
+#include "support/scriptedlink.h"
 
 #include <QSignalSpy>
 
@@ -133,7 +135,7 @@ class IdentifyModemTest : public ::testing::TestWithParam<std::tuple<test::LinkK
 {
 protected:
     test::SimLink sim{std::get<0>(GetParam())};
-    ModemIdentifier identifier{sim.link, sim.log, mask};
+    ModemIdentifier identifier{sim.link, sim.log, sim.dialogs, mask};
 };
 
 TEST_P(IdentifyModemTest, FillsTheModemRecord)
@@ -143,7 +145,7 @@ TEST_P(IdentifyModemTest, FillsTheModemRecord)
     id.modelLetter = model.letter;
     id.idWord = model.idWord;
     QSignalSpy aes(&identifier, &ModemIdentifier::aesKeyItemVisibilityChanged);
-    EXPECT_EQ(identifier.modemDetected(), model.type != 0);
+    EXPECT_EQ(test::detectModem(identifier), model.type != 0);
     const TModemData &data = sim.link.ModemData;
     EXPECT_EQ(data.bytKvtTyp, model.type);
     EXPECT_EQ(data.achrKvtTyp, model.letter);
@@ -173,20 +175,19 @@ TEST(ModemDetected, FailsWhenNoLinkOpens)
 {
     test::SimLink sim;
     sim.link.setLanPort(1);   // nothing listens there
-    ModemIdentifier identifier(sim.link, sim.log, mask);
-    EXPECT_FALSE(identifier.modemDetected());
+    ModemIdentifier identifier(sim.link, sim.log, sim.dialogs, mask);
+    EXPECT_EQ(test::detectModem(identifier), false);
     EXPECT_FALSE(sim.link.isModemOpen());
 }
 
-TEST(ModemDetected, PeerThatLeftIsNotDetectedAndTheNextGateConnectsAgain)
+TEST(ModemDetected, APeerThatLeftIsConnectedAgainByTheNextGate)
 {
     test::SimLink sim;
-    ModemIdentifier identifier(sim.link, sim.log, mask);
-    ASSERT_TRUE(identifier.modemDetected());
-    sim.simulator.telnet().disconnectClient();   // the link still looks open here
-    EXPECT_FALSE(identifier.modemDetected());
-    EXPECT_FALSE(sim.link.isModemOpen());
-    EXPECT_TRUE(identifier.modemDetected());
+    ModemIdentifier identifier(sim.link, sim.log, sim.dialogs, mask);
+    ASSERT_EQ(test::detectModem(identifier), true);
+    sim.simulator.telnet().disconnectClient();
+    ASSERT_TRUE(test::waitFor([&] { return !sim.link.isModemOpen(); }));
+    EXPECT_EQ(test::detectModem(identifier), true);
     EXPECT_TRUE(sim.link.isModemOpen());
 }
 
@@ -197,10 +198,118 @@ TEST(ModemInfoText, UnidentifiedModemShowsUnknown)
     sim.simulator.modem().identity.serialNumber.clear();
     sim.simulator.modem().identity.passKey.clear();
     sim.simulator.modem().faults.silentCommands = {"VER ##", "SYS SERN", "BT PASSKEY"};
-    ModemIdentifier identifier(sim.link, sim.log, mask);
-    EXPECT_FALSE(identifier.modemDetected());
+    ModemIdentifier identifier(sim.link, sim.log, sim.dialogs, mask);
+    EXPECT_EQ(test::detectModem(identifier), false);
     EXPECT_EQ(identifier.modemInfoText(),
               QStringLiteral("unknown found (bios:unknown / firmware:unknown)\n\rSerial number: \n\rBluetooth key: "));
+}
+
+// The identification on a scripted modem and a hand-driven clock.
+class IdentificationTicksTest : public ::testing::Test
+{
+protected:
+    // Starts the gate as a job; the answer lands in `detected`.
+    void startGate()
+    {
+        ASSERT_TRUE(identifier.checkModem(QStringLiteral("TEST"), [this](bool yes) { detected = yes; }));
+    }
+    bool runGate(qint64 limitMs = 20000)
+    {
+        startGate();
+        return net.runUntil([this] { return detected.has_value(); }, limitMs);
+    }
+
+    test::ScriptedLink net;
+    ModemIdentifier identifier{net.link, net.log, net.dialogs, mask};
+    std::optional<bool> detected;
+};
+
+TEST_F(IdentificationTicksTest, SendsTheSequenceOnItsPacingAndEndsOnceAllIsAnswered)
+{
+    ASSERT_TRUE(runGate());
+    EXPECT_EQ(detected, true);
+    EXPECT_EQ(net.written(), QByteArray("AT\rAT&Q\r\x1bQ\r\x1bQ\r\x1bQ\r\x1bPT\r\x1bTERM 0\r\x1bST 0\r\x1bVER ##\r"
+                                        "\x1bSYS SERN\r\x1b" "BT PASSKEY\r"));
+    EXPECT_EQ(net.link.ModemData.astrKvtTyp, QByteArray("KR-330"));
+    EXPECT_EQ(net.link.ModemData.astrKvtSerNr, QByteArray("KR33012345"));
+    EXPECT_EQ(net.link.ModemData.astrBtKey, QByteArray("48151623"));
+    // The frames go out 100 ms apart; the modem answers at once, so the
+    // identification ends soon after the last frame, not after a fixed wait.
+    EXPECT_LE(net.clock.nowMs(), 8 * 100 + 60);
+    EXPECT_FALSE(net.link.conversation().isBusy());
+    EXPECT_TRUE(net.terminal.isEmpty());
+}
+
+class SlowModemIdentificationTest : public IdentificationTicksTest, public ::testing::WithParamInterface<int>
+{
+};
+
+// A modem that handles one line after the other, each taking its time:
+// the identification waits for all of it, and nothing is left due after it.
+TEST_P(SlowModemIdentificationTest, WaitsForEveryAnswer)
+{
+    net.modem.answerTimeMs = GetParam();
+    net.modem.latencyMs = 60;
+    ASSERT_TRUE(runGate());
+    EXPECT_EQ(detected, true);
+    EXPECT_EQ(net.link.ModemData.astrKvtSerNr, QByteArray("KR33012345"));
+    EXPECT_EQ(net.link.ModemData.astrBtKey, QByteArray("48151623"));
+    EXPECT_EQ(net.link.answersDue(), 0);
+    EXPECT_GE(net.clock.nowMs(), 11 * GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(AnswerTimes, SlowModemIdentificationTest, ::testing::Values(100, 150, 250));
+
+TEST_F(IdentificationTicksTest, ASilentModemIsNotDetectedWithinTheBound)
+{
+    net.modem.answer = [](const QByteArray &) { return std::nullopt; };
+    ASSERT_TRUE(runGate());
+    EXPECT_EQ(detected, false);
+    EXPECT_LE(net.clock.nowMs(), 8 * 100 + 250 + ModemIdentifier::answerTimeoutMs + 50);
+    EXPECT_TRUE(net.messages().contains(QStringLiteral("1IDENTIFY: 11 answers of the modem had not come 3000 ms after the last command")))
+        << net.messages().join(u'|').toStdString();
+    EXPECT_TRUE(net.messages().last().startsWith(QStringLiteral("0IDENTIFY: no known modem answered")));
+}
+
+TEST_F(IdentificationTicksTest, ALinkLostMidwayEndsTheGateWithoutAModem)
+{
+    startGate();
+    net.advance(250);
+    net.peer->drop();
+    ASSERT_TRUE(net.runUntil([this] { return detected.has_value(); }, 1000));
+    EXPECT_EQ(detected, false);
+    EXPECT_FALSE(net.link.conversation().isBusy());
+}
+
+TEST_F(IdentificationTicksTest, AFloodEndsTheGateAndTheNextModemIsIdentified)
+{
+    net.modem.answer = [](const QByteArray &) { return std::nullopt; };
+    startGate();
+    net.advance(50);
+    for (int i = 0; i < 50; ++i)
+        net.peer->deliver(QByteArray(1024 * 1024, 'x'));
+    ASSERT_TRUE(net.runUntil([this] { return detected.has_value(); }, 1000));
+    EXPECT_EQ(detected, false);
+    EXPECT_TRUE(net.messages().contains(QStringLiteral("1IDENTIFY: the modem sent more than 4 MiB without a prompt")));
+
+    net.modem.answer = test::ScriptedModem::standardAnswer;
+    detected.reset();
+    net.advance(ModemLink::staleAnswerMs);   // what the flood left due is forgotten
+    ASSERT_TRUE(runGate());
+    EXPECT_EQ(detected, true);
+}
+
+TEST_F(IdentificationTicksTest, TheGateIsRefusedWhileAnotherJobHoldsTheModem)
+{
+    ASSERT_TRUE(net.connect());
+    ModemSession *other = net.link.beginSession(QStringLiteral("READ PARAMETERS"));
+    EXPECT_FALSE(identifier.checkModem(QStringLiteral("TEST"), [this](bool yes) { detected = yes; }));
+    EXPECT_EQ(net.dialogs.texts(QStringLiteral("info")),
+              QStringList{QStringLiteral("The modem is busy (READ PARAMETERS).\n\rPlease try again when it has finished.")});
+    identifier.identifyModem();   // what "con modem" starts
+    EXPECT_TRUE(net.written().isEmpty());
+    EXPECT_EQ(net.messages().last(), QStringLiteral("1IDENTIFY: not started, the modem is busy (READ PARAMETERS)"));
+    other->end();
 }
 
 } // namespace

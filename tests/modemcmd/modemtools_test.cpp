@@ -2,6 +2,7 @@
 #include "modemcmd/identmask.h"
 #include "modemcmd/modemtools.h"
 #include "modemcmd/modemtoolsmenu.h"
+#include "support/jobs.h"
 #include "support/simlink.h"
 
 #include <QSignalSpy>
@@ -14,14 +15,22 @@ namespace {
 class ModemToolsTest : public ::testing::Test
 {
 protected:
+    // Runs a menu item and waits until no job holds the modem any more.
+    template <typename Item>
+    void run(Item item)
+    {
+        (tools.*item)();
+        ASSERT_TRUE(test::waitFor([this] { return !sim.link.conversation().isBusy(); }, 15000));
+    }
+
     test::SimLink sim;
-    ModemIdentifier identifier{sim.link, sim.log, defaultIdentificationMask};
+    ModemIdentifier identifier{sim.link, sim.log, sim.dialogs, defaultIdentificationMask};
     ModemTools tools{sim.link, identifier, sim.dialogs};
 };
 
 TEST_F(ModemToolsTest, VersionReportGoesToTheClipboardAndTheBox)
 {
-    tools.getModemVersion();   // the link was closed: this connects first
+    run(&ModemTools::getModemVersion);   // the link was closed: this connects first
     EXPECT_TRUE(sim.link.isModemOpen());
     const QString report =
         QStringLiteral("KR-330 found (bios:1.07 / firmware:2.16)\n\rSerial number: KR33012345\n\rBluetooth key: 48151623");
@@ -33,8 +42,8 @@ TEST_F(ModemToolsTest, VersionReportGoesToTheClipboardAndTheBox)
 TEST_F(ModemToolsTest, NoModemNoJob)
 {
     sim.link.setLanPort(1);
-    tools.getModemVersion();
-    tools.initialAesKey();
+    run(&ModemTools::getModemVersion);
+    run(&ModemTools::initialAesKey);
     EXPECT_EQ(sim.dialogs.texts(QStringLiteral("error")),
               (QStringList{QStringLiteral("Modem not detected!"), QStringLiteral("Modem not detected!")}));
     EXPECT_TRUE(sim.dialogs.texts(QStringLiteral("confirm")).isEmpty());
@@ -43,19 +52,18 @@ TEST_F(ModemToolsTest, NoModemNoJob)
 TEST_F(ModemToolsTest, EveryItemIsRefusedWhileAnotherJobHoldsTheModem)
 {
     ASSERT_TRUE(sim.connect());
-    ASSERT_TRUE(sim.link.conversation().begin(QStringLiteral("WRITE PARAMETERS")));
+    ModemSession *other = sim.link.beginSession(QStringLiteral("WRITE PARAMETERS"));
+    ASSERT_NE(other, nullptr);
     sim.dialogs.confirmAnswers = {true};
-    QSignalSpy handedOver(&tools, &ModemTools::logDownloadRequested);
     tools.getModemVersion();
     tools.initialAesKey();
-    tools.downloadModemLog();
     EXPECT_EQ(sim.link.ModemData.intTxBytes, 0);
-    EXPECT_EQ(handedOver.count(), 0);
     const QStringList infos = sim.dialogs.texts(QStringLiteral("info"));
-    ASSERT_EQ(infos.size(), 3);
+    ASSERT_EQ(infos.size(), 2);
     for (const QString &info : infos)
         EXPECT_TRUE(info.startsWith(QStringLiteral("The modem is busy (WRITE PARAMETERS)."))) << info.toStdString();
     EXPECT_EQ(sim.link.conversation().job(), QStringLiteral("WRITE PARAMETERS"));
+    other->end();
 }
 
 TEST_F(ModemToolsTest, AesKeyIsSentTrimmedAndLeavesNoTrace)
@@ -63,10 +71,10 @@ TEST_F(ModemToolsTest, AesKeyIsSentTrimmedAndLeavesNoTrace)
     const QByteArray key = "00112233445566778899AABBCCDDEEFF";
     sim.dialogs.clipboard = QStringLiteral(" \r\n") + QString::fromLatin1(key) + QStringLiteral("\t \n");
     sim.dialogs.confirmAnswers = {true};
-    ASSERT_TRUE(identifier.modemDetected());
+    ASSERT_EQ(test::detectModem(identifier), true);
     const qsizetype before = sim.modemReceived.size();
-    tools.initialAesKey();
-    ASSERT_TRUE(test::waitFor([&] { return sim.simulator.modem().aesKey() == key; }));
+    run(&ModemTools::initialAesKey);
+    EXPECT_EQ(sim.simulator.modem().aesKey(), key);
     const QByteArray job = sim.modemReceived.mid(sim.modemReceived.lastIndexOf("\x1b" "BT PASSKEY\r") + 12);
     EXPECT_EQ(job, QByteArray("\x1b\r\x1b\r\x1b" "ST 0\r\x1b" "AESKEY ") + key + '\r');
     EXPECT_GT(sim.modemReceived.size(), before);
@@ -76,24 +84,23 @@ TEST_F(ModemToolsTest, AesKeyIsSentTrimmedAndLeavesNoTrace)
     EXPECT_FALSE(sim.dialogs.clipboard.has_value());
     EXPECT_FALSE(sim.log.lines().join(u'\n').contains(QString::fromLatin1(key)));
     EXPECT_FALSE(sim.terminal.contains(key.left(8)));
-    EXPECT_FALSE(sim.link.modemAns().contains(key.left(8)));
-    EXPECT_FALSE(sim.link.isLoggingAnswers());
+    EXPECT_FALSE(tools.isSendingAesKey());
 }
 
 TEST_F(ModemToolsTest, DeclinedOrEmptyClipboardSendsNothing)
 {
     sim.dialogs.clipboard = QStringLiteral("KEY");
     sim.dialogs.confirmAnswers = {false};
-    tools.initialAesKey();
+    run(&ModemTools::initialAesKey);
     EXPECT_FALSE(sim.modemReceived.contains("AESKEY"));
     EXPECT_EQ(sim.dialogs.clipboard, std::optional<QString>(QStringLiteral("KEY")));
 
     sim.dialogs.clipboard = QStringLiteral(" \r\n ");
     sim.dialogs.confirmAnswers = {true};
-    tools.initialAesKey();
+    run(&ModemTools::initialAesKey);
     sim.dialogs.clipboard.reset();
     sim.dialogs.confirmAnswers = {true};
-    tools.initialAesKey();
+    run(&ModemTools::initialAesKey);
     EXPECT_FALSE(sim.modemReceived.contains("AESKEY"));
     EXPECT_TRUE(sim.dialogs.texts(QStringLiteral("info")).isEmpty());
     // Received text reaches the terminal again afterwards.
@@ -106,10 +113,10 @@ TEST_F(ModemToolsTest, AesItemFollowsBit3OfTheIdentificationWord)
     ModemToolsMenu menu(tools, identifier);
     EXPECT_TRUE(menu.initialAesKeyAction()->isVisible());   // before the first identification
     sim.simulator.modem().identity.idWord = 0x07;
-    identifier.modemDetected();
+    test::detectModem(identifier);
     EXPECT_FALSE(menu.initialAesKeyAction()->isVisible());
     sim.simulator.modem().identity.idWord = 0x08;
-    identifier.modemDetected();
+    test::detectModem(identifier);
     EXPECT_TRUE(menu.initialAesKeyAction()->isVisible());
     EXPECT_EQ(menu.getModemVersionAction()->text(), QStringLiteral("Get modem version..."));
     EXPECT_EQ(menu.downloadLogAction()->text(), QStringLiteral("Download modem log file..."));

@@ -4,6 +4,8 @@
 #include "modemcmd/identification.h"
 #include "modemcmd/identmask.h"
 #include "params/description.h"
+#include "core/progress.h"
+#include "support/jobs.h"
 #include "support/realline.h"
 #include "support/simlink.h"
 
@@ -18,14 +20,14 @@ protected:
     void SetUp() override { test::putOnRealLine(sim.simulator, GetParam().realLine.line); }
 
     test::SimLink sim{GetParam().link};
-    ModemIdentifier identifier{sim.link, sim.log, defaultIdentificationMask};
+    ModemIdentifier identifier{sim.link, sim.log, sim.dialogs, defaultIdentificationMask};
 };
 
 TEST_P(RealLineCommandTest, IdentificationFillsTheModemRecord)
 {
     sim::SimIdentity &id = sim.simulator.modem().identity;
     id.idWord = 0x0000BEEF;
-    ASSERT_TRUE(identifier.modemDetected());
+    ASSERT_EQ(test::detectModem(identifier), true);
     const TModemData &data = sim.link.ModemData;
     EXPECT_EQ(data.astrKvtTyp, QByteArray("KR-330"));
     EXPECT_EQ(data.astrKvtFirmVer, id.firmware);
@@ -39,8 +41,10 @@ TEST_P(RealLineCommandTest, IdentificationFillsTheModemRecord)
 // Every answer the engine hands over is its own command's answer, whole.
 TEST_P(RealLineCommandTest, EveryAnswerBelongsToItsCommand)
 {
-    ASSERT_TRUE(identifier.modemDetected());   // which also switches the status lines off
-    CommandListEngine engine{sim.link, sim.log, sim.dialogs};
+    ASSERT_EQ(test::detectModem(identifier), true);   // which also switches the status lines off
+    JobProgress progress;
+    CommandListEngine engine{sim.log, sim.dialogs, progress};
+    ModemSession *session = sim.link.beginSession(QStringLiteral("TEST"));
     // Every third setting of the KR-330, the two-line answers among them.
     QStringList commands;
     const QList<QByteArray> all = commandsForModem(builtInDescriptionTable(), 8);
@@ -50,7 +54,7 @@ TEST_P(RealLineCommandTest, EveryAnswerBelongsToItsCommand)
     QList<std::pair<QByteArray, QByteArray>> answers;
     bool ended = false;
     engine.start(
-        commands, [&] { answers.append({engine.lastCommand(), sim.link.modemAns()}); }, [&] { ended = true; });
+        *session, commands, [&] { answers.append({engine.lastCommand(), engine.answer()}); }, [&] { ended = true; });
     ASSERT_TRUE(test::waitFor([&] { return ended; }, 60000));
     EXPECT_FALSE(engine.aborted());
     ASSERT_EQ(answers.size(), commands.size());

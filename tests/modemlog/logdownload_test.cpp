@@ -1,3 +1,5 @@
+#include "modemcmd/identification.h"
+#include "modemcmd/identmask.h"
 #include "modemlog/logdownload.h"
 #include "support/linkparams.h"
 #include "support/realline.h"
@@ -54,18 +56,18 @@ protected:
     {
         EXPECT_EQ(job.state(), srlEnd);
         EXPECT_FALSE(sim.link.conversation().isBusy());
-        EXPECT_FALSE(sim.link.isLoggingAnswers());
-        EXPECT_TRUE(sim.link.modemAns().isEmpty());
+        EXPECT_EQ(job.session(), nullptr);
         ASSERT_FALSE(panel.isEmpty());
         EXPECT_FALSE(panel.last().at(0).toBool());
     }
 
     QTemporaryDir dir;
     test::SimLink sim;
-    ModemLogDownload job{sim.link, sim.dialogs, sim.log, dir.path() + QStringLiteral("/log/")};
-    QSignalSpy panel{&job, &ModemLogDownload::panelVisible};
-    QSignalSpy actions{&job, &ModemLogDownload::actionChanged};
-    QSignalSpy maximum{&job, &ModemLogDownload::progressMaximumChanged};
+    ModemIdentifier identifier{sim.link, sim.log, sim.dialogs, defaultIdentificationMask};
+    ModemLogDownload job{sim.link, identifier, sim.dialogs, sim.log, dir.path() + QStringLiteral("/log/")};
+    QSignalSpy panel{&job.progress(), &JobProgress::shownChanged};
+    QSignalSpy actions{&job.progress(), &JobProgress::actionChanged};
+    QSignalSpy maximum{&job.progress(), &JobProgress::maximumChanged};
 };
 
 TEST_P(LogDownloadTest, SavesExactlyTheBlocksTheModemSent)
@@ -86,7 +88,7 @@ TEST_P(LogDownloadTest, SavesExactlyTheBlocksTheModemSent)
     EXPECT_EQ(sim.messages().last(), QStringLiteral("0LOG DOWNLOAD: 76800 bytes saved to %1").arg(savedName()));
     expectEndedCleanly();
     // The modem is back at its prompt on the same link.
-    sim.link.sendModemCmd("ANotch");
+    ASSERT_TRUE(sim.type("ANotch"));
     EXPECT_TRUE(waitFor([this] { return sim.terminal.endsWith("ANotch: OFF\r\ncmd: "); }));
 }
 
@@ -121,7 +123,7 @@ TEST_P(LogDownloadTest, ADroppedLinkEndsTheDownloadAndTheModemAnswersAgain)
     // The modem answers again on a new connection.
     sim.simulator.modem().faults.dropAtTransferStep = -1;
     ASSERT_TRUE(sim.connect());
-    sim.link.sendModemCmd("ANotch");
+    ASSERT_TRUE(sim.type("ANotch"));
     EXPECT_TRUE(waitFor([this] { return sim.terminal.endsWith("ANotch: OFF\r\ncmd: "); }, 5000));
 }
 
@@ -175,12 +177,13 @@ TEST_P(LogExchangeTest, NoSavesNothing)
 TEST_P(LogExchangeTest, RefusedWhileAnotherJobHoldsTheModem)
 {
     ASSERT_TRUE(sim.connect());
-    ASSERT_TRUE(sim.link.conversation().begin(QStringLiteral("READ PARAMETERS")));
+    ModemSession *other = sim.link.beginSession(QStringLiteral("READ PARAMETERS"));
     EXPECT_FALSE(job.start());
     EXPECT_EQ(sim.link.ModemData.intTxBytes, 0);
     ASSERT_EQ(sim.dialogs.texts(QStringLiteral("info")).size(), 1);
     EXPECT_TRUE(sim.dialogs.texts(QStringLiteral("info"))[0].contains(QStringLiteral("READ PARAMETERS")));
     EXPECT_FALSE(job.isRunning());
+    other->end();
 }
 
 INSTANTIATE_TEST_SUITE_P(Lan, LogExchangeTest, ::testing::Values(LinkKind::Lan), test::linkTestName);
@@ -192,7 +195,8 @@ class LogOnRealLineTest : public ::testing::TestWithParam<test::RealLineCase>
 protected:
     QTemporaryDir dir;
     test::SimLink sim{GetParam().link};
-    ModemLogDownload job{sim.link, sim.dialogs, sim.log, dir.path() + QStringLiteral("/log/")};
+    ModemIdentifier identifier{sim.link, sim.log, sim.dialogs, defaultIdentificationMask};
+    ModemLogDownload job{sim.link, identifier, sim.dialogs, sim.log, dir.path() + QStringLiteral("/log/")};
 };
 
 TEST_P(LogOnRealLineTest, SavesTheLogByteForByte)

@@ -182,7 +182,7 @@ TEST_F(NetDetectInMainWindowTest, ChosenModemFillsTheLinkAndConnects)
     EXPECT_EQ(window.findChild<QLineEdit *>(QStringLiteral("edtLanHost"))->text(), QStringLiteral("127.0.0.1"));
 
     core.link().connectModem();
-    ASSERT_TRUE(core.link().isModemOpen());
+    ASSERT_TRUE(test::waitFor([this] { return core.link().isModemOpen(); }));
     emit window.netDetectWindow().modemChosen(QStringLiteral("127.0.0.2"), 4000);
     EXPECT_EQ(dialogs.texts(QStringLiteral("error")), QStringList{QStringLiteral("Please close the modem connection first!")});
     EXPECT_EQ(core.link().lanHost(), QStringLiteral("127.0.0.1"));
@@ -207,7 +207,7 @@ TEST(NetDetectInAppCore, BusyPortLeavesTheRestOfTheProgramWorking)
     core.link().setLanPort(simulator.telnetPort());
     core.link().setComLan(clLan);
     core.link().connectModem();
-    EXPECT_TRUE(core.link().isModemOpen());
+    EXPECT_TRUE(test::waitFor([&core] { return core.link().isModemOpen(); }));
     core.link().closeModem();
 }
 

@@ -42,7 +42,7 @@ protected:
     bool runToEnd(void (ParameterExchange::*action)())
     {
         (exchange.*action)();
-        return waitFor([this] { return !engine.isRunning() && !sim.link.conversation().isBusy(); }, 60000);
+        return waitFor([this] { return !exchange.isRunning() && !sim.link.conversation().isBusy(); }, 60000);
     }
 
     sim::SimModem &modem() { return sim.simulator.modem(); }
@@ -95,7 +95,7 @@ class ConversationTest : public ::testing::Test, protected test::ExchangeFixture
 protected:
     bool waitForEnd()
     {
-        return waitFor([this] { return !engine.isRunning() && !sim.link.conversation().isBusy(); }, 20000);
+        return waitFor([this] { return !exchange.isRunning() && !sim.link.conversation().isBusy(); }, 20000);
     }
     qsizetype received(const QByteArray &bytes) const { return sim.modemReceived.count(bytes); }
 };
@@ -164,7 +164,8 @@ TEST_F(ConversationTest, ClosingTheLinkDuringAReadEndsItThroughItsEndPath)
     EXPECT_LT(kept, 99);
     EXPECT_TRUE(sim.messages().contains(QStringLiteral("0READ PARAMETERS: stopped after %1 values").arg(kept)));
     EXPECT_TRUE(sim.dialogs.boxes.isEmpty());
-    EXPECT_FALSE(sim.link.isLoggingAnswers());
+    EXPECT_FALSE(exchange.isRunning());
+    EXPECT_TRUE(sim.messages().contains(QStringLiteral("1The link closed while %1 commands were waiting.").arg(99 - kept)));
 
     // The next read connects again and reads everything.
     exchange.readParameters();

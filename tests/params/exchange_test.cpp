@@ -15,12 +15,12 @@ protected:
     void read()
     {
         exchange.readParameters();
-        ASSERT_TRUE(waitFor([this] { return !engine.isRunning(); }, 20000));
+        ASSERT_TRUE(waitFor([this] { return !exchange.isRunning(); }, 20000));
     }
     void write()
     {
         exchange.writeParameters();
-        ASSERT_TRUE(waitFor([this] { return !engine.isRunning(); }, 20000));
+        ASSERT_TRUE(waitFor([this] { return !exchange.isRunning(); }, 20000));
     }
     QStringList keys() const
     {
@@ -106,7 +106,7 @@ TEST_F(ExchangeTest, NoModemLeavesTheTable)
 {
     table.setRows({{QStringLiteral(">"), QStringLiteral("ANotch"), QStringLiteral("opt"), QStringLiteral("1")}});
     sim.link.setLanPort(1);
-    exchange.readParameters();
+    read();
     EXPECT_EQ(sim.dialogs.texts(QStringLiteral("error")), QStringList{QStringLiteral("Modem not detected!")});
     EXPECT_EQ(table.rows().size(), 1);
 }
@@ -142,7 +142,7 @@ TEST_F(ExchangeTest, NoMeansNoSap)
     }
     sim.dialogs.confirmAnswers = {false};
     write();
-    sim.link.sendModemCmd("ANotch");   // a marker: a SAP would have reached the modem before it
+    ASSERT_TRUE(sim.type("ANotch"));   // a marker: a SAP would have reached the modem before it
     ASSERT_TRUE(waitFor([this] { return sim.modemReceived.endsWith("\x1b" "ANotch\r"); }));
     EXPECT_EQ(sim.simulator.modem().value("BKchr"), QByteArray("9"));
     EXPECT_EQ(sim.simulator.modem().storedValue("BKchr"), QByteArray("25"));

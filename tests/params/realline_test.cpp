@@ -58,7 +58,7 @@ protected:
     void run(void (ParameterExchange::*action)())
     {
         (exchange.*action)();
-        ASSERT_TRUE(test::waitFor([this] { return !engine.isRunning() && !busy.isLocked(); }, 60000));
+        ASSERT_TRUE(test::waitFor([this] { return !exchange.isRunning() && !busy.isLocked(); }, 60000));
         ASSERT_FALSE(engine.aborted());
     }
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/busylock.h"
+#include "core/progress.h"
 #include "modemcmd/commandlist.h"
 #include "modemcmd/identification.h"
 #include "modemcmd/identmask.h"
@@ -23,8 +24,9 @@ struct ExchangeFixture
     ParameterDescriptions descriptions;
     const DescriptionIndex &index = descriptions.index;
     BusyLock busy;
-    ModemIdentifier identifier{sim.link, sim.log, defaultIdentificationMask};
-    CommandListEngine engine{sim.link, sim.log, sim.dialogs};
+    ModemIdentifier identifier{sim.link, sim.log, sim.dialogs, defaultIdentificationMask};
+    JobProgress progress;
+    CommandListEngine engine{sim.log, sim.dialogs, progress};
     ParameterTable table;
     ParameterExchange exchange{table, descriptions, {sim.link, identifier, engine, sim.dialogs, sim.log}};
     QMetaObject::Connection lockFollowsConversation =

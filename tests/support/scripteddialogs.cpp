@@ -2,7 +2,7 @@
 
 namespace z7::test {
 
-void ScriptedDialogs::show(const QString &kind, const QString &text)
+void ScriptedDialogs::record(const QString &kind, const QString &text)
 {
     boxes.append({kind, text});
     if (onBox)
@@ -11,18 +11,34 @@ void ScriptedDialogs::show(const QString &kind, const QString &text)
 
 void ScriptedDialogs::errorBox(const QString &message)
 {
-    show(QStringLiteral("error"), message);
+    record(QStringLiteral("error"), message);
 }
 
 void ScriptedDialogs::infoBox(const QString &message)
 {
-    show(QStringLiteral("info"), message);
+    record(QStringLiteral("info"), message);
 }
 
 bool ScriptedDialogs::confirmBox(const QString &question)
 {
-    show(QStringLiteral("confirm"), question);
+    record(QStringLiteral("confirm"), question);
     return confirmAnswers.isEmpty() ? false : confirmAnswers.takeFirst();
+}
+
+void ScriptedDialogs::ask(const QString &question, std::function<void(bool)> answer)
+{
+    if (!holdQuestions) {
+        answer(confirmBox(question));
+        return;
+    }
+    record(QStringLiteral("confirm"), question);
+    heldQuestions.append(std::move(answer));
+}
+
+void ScriptedDialogs::answerHeld(bool yes)
+{
+    if (!heldQuestions.isEmpty())
+        heldQuestions.takeFirst()(yes);
 }
 
 QString ScriptedDialogs::openFileName(const FileDialogRequest &request)

@@ -23,6 +23,7 @@ public:
     void errorBox(const QString &message) override;
     void infoBox(const QString &message) override;
     bool confirmBox(const QString &question) override;
+    void ask(const QString &question, std::function<void(bool yes)> answer) override;
 
     void textToClipboard(const QString &text) override { clipboard = text; }
     std::optional<QString> clipboardText() override { return clipboard; }
@@ -32,11 +33,15 @@ public:
     QString saveFileName(const FileDialogRequest &request) override;
 
     QStringList texts(const QString &kind) const;
-    void show(const QString &kind, const QString &text);
+    void record(const QString &kind, const QString &text);
+    // Answers the oldest question that is held (see holdQuestions).
+    void answerHeld(bool yes);
 
     QList<Box> boxes;
     std::function<void(const Box &)> onBox;   // runs inside every box, as long as a modal box would
     QList<bool> confirmAnswers;          // taken in order; No when empty
+    bool holdQuestions = false;          // a job's questions wait for answerHeld()
+    QList<std::function<void(bool)>> heldQuestions;
     QStringList fileAnswers;             // taken in order; cancel when empty
     QList<FileDialogRequest> fileRequests;
     std::optional<QString> clipboard;

@@ -38,10 +38,14 @@ public:
     bool connect()
     {
         link.connectModem();
+        waitFor([this] { return !link.isConnecting(); }, 10000);
         if (kind == LinkKind::Lan)
             waitFor([this] { return simulator.telnet().hasClient(); });
         return link.isModemOpen();
     }
+
+    // Types on the terminal's way to the modem: a command frame.
+    bool type(const QByteArray &command) { return link.sendTyped('\x1b' + command + '\r'); }
 
     // The event log without the times.
     QStringList messages() const { return eventMessages(log); }

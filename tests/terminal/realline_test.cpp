@@ -55,7 +55,7 @@ const QString room = QStringLiteral("(up to 40 characters)");
 TEST_P(RealLineTerminalTest, AnswersAndStatusLinesAppearAsWholeLines)
 {
     test::typeText(&page.input(), QStringLiteral("MYLevel\r"));   // the first key connects
-    ASSERT_TRUE(sim.link.isModemOpen());
+    ASSERT_TRUE(test::waitFor([&] { return sim.link.isModemOpen(); }));
     ASSERT_TRUE(test::waitFor([&] { return shows(myLevel) && atPrompt(); }));
     test::typeText(&page.input(), QStringLiteral("PACket APRS COmment\r"));
     ASSERT_TRUE(test::waitFor([&] { return shows(room); }));

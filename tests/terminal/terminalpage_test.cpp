@@ -1,5 +1,6 @@
 #include "support/simlink.h"
 #include "terminal/inputmemo.h"
+#include "link/session.h"
 #include "terminal/terminalpage.h"
 #include "terminaltestutil.h"
 
@@ -33,7 +34,7 @@ protected:
 TEST_F(TerminalPageTest, TypedCommandIsEchoedAndTheAnswerShownInGreen)
 {
     typeText(&page.input(), QStringLiteral("MYLevel\r"));   // the first key connects
-    ASSERT_TRUE(sim.link.isModemOpen());
+    ASSERT_TRUE(test::waitFor([&] { return sim.link.isModemOpen(); }));
     ASSERT_TRUE(test::waitFor([&] { return page.view().toPlainText().contains(QStringLiteral("cmd: ")); }));
     EXPECT_TRUE(sim.modemReceived.endsWith("MYLevel\r"));
     const std::vector<Item> shown = items(page.view());
@@ -157,13 +158,14 @@ TEST_F(TerminalPageTest, NothingIsSentOrEchoedWhenNoLinkOpens)
 TEST_F(TerminalPageTest, KeysWhileAJobHoldsTheModemAreNotSentAndTheNoteComesOnce)
 {
     ASSERT_TRUE(sim.connect());
-    ASSERT_TRUE(sim.link.conversation().begin(QStringLiteral("READ PARAMETERS")));
+    ModemSession *other = sim.link.beginSession(QStringLiteral("READ PARAMETERS"));
+    ASSERT_NE(other, nullptr);
     const qint64 sent = sim.link.ModemData.intTxBytes;
     typeText(&page.input(), QStringLiteral("ab"));
     typeChar(&page.input(), QChar(1), Qt::Key_A);
     EXPECT_EQ(sim.link.ModemData.intTxBytes, sent);
     EXPECT_EQ(page.view().toPlainText().count(QStringLiteral("modem busy (READ PARAMETERS)")), 1);
-    sim.link.conversation().end();
+    other->end();
     typeText(&page.input(), QStringLiteral("cd"));
     ASSERT_TRUE(test::waitFor([&] { return sim.modemReceived.endsWith("cd"); }));
     EXPECT_EQ(sim.modemReceived, QByteArray("cd"));

@@ -1,0 +1,187 @@
+// Every modem job runs without a window: the identification, a read and a
+// write with SAP, the log download and a firmware update, against the
+// simulated modem on a line like a real one, in a program that has only a
+// QCoreApplication.
+#include "firmware/firmwareupdate.h"
+#include "floodpeer.h"
+#include "modemcmd/commandlist.h"
+#include "modemcmd/identification.h"
+#include "modemcmd/identmask.h"
+#include "modemlog/logdownload.h"
+#include "params/parameterexchange.h"
+#include "params/parametertable.h"
+#include "support/jobs.h"
+#include "support/linkparams.h"
+#include "support/realline.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace z7 {
+namespace {
+
+using test::LinkKind;
+using test::waitFor;
+
+// The program's jobs on one link, as the window's core puts them together.
+struct Jobs
+{
+    explicit Jobs(LinkKind kind)
+        : sim(kind)
+    {
+    }
+
+    test::SimLink sim;
+    ModemIdentifier identifier{sim.link, sim.log, sim.dialogs, defaultIdentificationMask};
+    JobProgress progress;
+    CommandListEngine engine{sim.log, sim.dialogs, progress};
+    ParameterDescriptions descriptions;
+    ParameterTable table;
+    ParameterExchange exchange{table, descriptions, {sim.link, identifier, engine, sim.dialogs, sim.log}};
+    QTemporaryDir dir;
+    ModemLogDownload logDownload{sim.link, identifier, sim.dialogs, sim.log, dir.path()};
+    FirmwareUpdate update{sim.link, identifier, sim.dialogs, sim.log};
+
+    bool idle(int timeoutMs = 120000)
+    {
+        return waitFor([this] { return !sim.link.conversation().isBusy(); }, timeoutMs);
+    }
+};
+
+class HeadlessJobsTest : public ::testing::TestWithParam<LinkKind>
+{
+};
+
+TEST_P(HeadlessJobsTest, IdentifyReadWriteLogAndFlashOnALineLikeARealOne)
+{
+    ASSERT_EQ(qobject_cast<QCoreApplication *>(QCoreApplication::instance())->metaObject()->className(),
+              std::string("QCoreApplication"));
+    Jobs jobs(GetParam());
+    sim::SimModem &modem = jobs.sim.simulator.modem();
+    test::putOnRealLine(jobs.sim.simulator, {.latencyMs = 30, .jitterMs = 5});
+
+    ASSERT_EQ(test::detectModem(jobs.identifier, 20000), true);
+    EXPECT_EQ(jobs.sim.link.ModemData.astrKvtSerNr, QByteArray("KR33012345"));
+
+    jobs.exchange.readParameters();
+    ASSERT_TRUE(jobs.idle());
+    ASSERT_EQ(jobs.table.rowCount(), 99);
+    EXPECT_EQ(jobs.table.row(1).command, QStringLiteral("BKchr"));
+    EXPECT_EQ(jobs.table.row(1).value, QString::fromLatin1(modem.value("BKchr")));
+
+    for (int row = 0; row < jobs.table.rowCount(); ++row) {
+        if (jobs.table.row(row).command == QStringLiteral("BKchr"))
+            jobs.table.setValue(row, QStringLiteral("9"));
+    }
+    jobs.sim.dialogs.confirmAnswers = {true};   // store them
+    jobs.exchange.writeParameters();
+    ASSERT_TRUE(jobs.idle());
+    EXPECT_EQ(modem.storedValue("BKchr"), QByteArray("9"));
+
+    QByteArray log;
+    for (int i = 0; i < 20 * 256; ++i)
+        log.append(static_cast<char>(i * 13));
+    modem.log = log;
+    const QString logFile = jobs.dir.filePath(QStringLiteral("modem.txt"));
+    jobs.sim.dialogs.confirmAnswers = {true};
+    jobs.sim.dialogs.fileAnswers = {logFile};
+    ASSERT_TRUE(jobs.logDownload.start());
+    ASSERT_TRUE(jobs.idle());
+    EXPECT_EQ(test::readFile(logFile), log);
+
+    QByteArray image;
+    for (int i = 0; i < 8 * 256; ++i)
+        image.append(static_cast<char>(i * 7));
+    image[14] = static_cast<char>(0xC1);   // dated 1 June 2025
+    image[15] = static_cast<char>(0x5A);
+    const QString imageFile = jobs.dir.filePath(QStringLiteral("small.kr3"));
+    test::writeFile(imageFile, image);
+    ASSERT_TRUE(jobs.update.startUpdate(imageFile));
+    ASSERT_TRUE(jobs.idle());
+    EXPECT_EQ(modem.flashedImage(), image);
+    EXPECT_TRUE(jobs.sim.dialogs.texts(QStringLiteral("error")).isEmpty()) << jobs.sim.dialogs.texts(QStringLiteral("error")).join(u'|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, HeadlessJobsTest, ::testing::Values(LinkKind::Lan, LinkKind::Serial), test::linkTestName);
+
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.value(1).toLongLong() * sysconf(_SC_PAGESIZE);
+}
+
+qint64 peakResidentBytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<qint64>(usage.ru_maxrss) * 1024;
+}
+
+// A peer that sends 50 MB without a line end while a job collects its
+// answer: the job ends with an Error line, memory stays bounded, and the next
+// identification on a good modem works.
+struct FloodCase
+{
+    const char *name;
+    const char *trigger;
+    const char *errorLine;
+};
+
+void PrintTo(const FloodCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class FloodTest : public ::testing::TestWithParam<FloodCase>
+{
+};
+
+TEST_P(FloodTest, TheJobEndsAndMemoryStaysBounded)
+{
+    const FloodCase &c = GetParam();
+    constexpr qint64 flood = 50 * 1024 * 1024;
+    test::FloodPeer peer(c.trigger, flood);
+    Jobs jobs(LinkKind::Lan);
+    // What reaches the terminal after the job goes nowhere here (the
+    // terminal page keeps a bounded view of it).
+    QObject::disconnect(&jobs.sim.link, &ModemLink::terminalText, nullptr, nullptr);
+    jobs.sim.link.setLanPort(peer.port());
+    const qint64 before = residentBytes();
+
+    if (c.trigger == std::string("VER ##")) {
+        EXPECT_EQ(test::detectModem(jobs.identifier, 60000), false);
+    } else if (c.trigger == std::string("PAC S 0")) {
+        jobs.exchange.readParameters();
+    } else {
+        ASSERT_TRUE(jobs.logDownload.start());
+    }
+    ASSERT_TRUE(jobs.idle(60000));
+    ASSERT_TRUE(waitFor([&] { return peer.left() == 0; }, 60000));   // the whole flood came
+    ASSERT_TRUE(jobs.sim.connect());   // a marker: the link still reads after the flood
+    EXPECT_TRUE(jobs.sim.messages().contains(QString::fromLatin1(c.errorLine))) << jobs.sim.messages().join(u'|').toStdString();
+    const qint64 growth = peakResidentBytes() - before;
+    EXPECT_LT(growth, 20 * 1024 * 1024) << growth;
+    RecordProperty("resident_growth_bytes", std::to_string(growth));
+
+    jobs.sim.link.closeModem();
+    jobs.sim.link.setLanPort(jobs.sim.simulator.telnetPort());
+    EXPECT_EQ(test::detectModem(jobs.identifier), true);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, FloodTest,
+    ::testing::Values(FloodCase{"Identification", "VER ##", "1IDENTIFY: the modem sent more than 4 MiB without a prompt"},
+                      FloodCase{"Read", "PAC S 0",
+                                "1The command list stopped with 99 commands waiting: the modem sent more than 4 MiB without a prompt"},
+                      FloodCase{"LogDownload", "sys log get", "1LOG DOWNLOAD: the modem sent more than 4 MiB without a prompt"}),
+    [](const ::testing::TestParamInfo<FloodCase> &p) { return std::string(p.param.name); });
+
+} // namespace
+} // namespace z7

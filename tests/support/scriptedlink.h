@@ -1,0 +1,124 @@
+#pragma once
+
+#include "core/clock.h"
+#include "core/eventlog.h"
+#include "link/modemlink.h"
+#include "link/transport.h"
+#include "support/eventlines.h"
+#include "support/scripteddialogs.h"
+
+#include <QHash>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+namespace z7::test {
+
+// A transport whose peer is the test: it records what is written, delivers
+// what the test (or a scripted modem) says, and can refuse or drop.
+class ScriptedPeer : public Transport
+{
+    Q_OBJECT
+public:
+    explicit ScriptedPeer(TComLan kind = clLan)
+        : m_kind(kind)
+    {
+    }
+
+    TComLan kind() const override { return m_kind; }
+    void open() override;
+    void close() override { m_open = false; }
+    bool isOpen() const override { return m_open; }
+    bool isOpening() const override { return false; }
+    void write(const QByteArray &bytes) override;
+    QString info() const override { return QStringLiteral("LAN port control (scripted)"); }
+    QString openStatusText() const override { return QStringLiteral("Modem communication at a scripted peer."); }
+    QString errorPrefix() const override { return QStringLiteral("  LAN ERROR: "); }
+
+    // What the peer says; nothing while closed.
+    void deliver(const QByteArray &bytes);
+    // The peer goes away.
+    void drop(const QString &reason = QStringLiteral("The modem closed the connection"));
+
+    bool refuseOpen = false;
+    QByteArray written;                                      // every byte written while open
+    std::function<void(const QByteArray &bytes)> onWrite;    // the peer hears them
+
+private:
+    TComLan m_kind;
+    bool m_open = false;
+};
+
+// A modem behind a scripted peer that answers command lines the way the
+// modem does (its answer, then its prompt, one prompt per line end), after a
+// latency on the line, and, if it is slow, one line after the other taking
+// its time. Byte-level exchanges are the test's: `takeBytes` sees every
+// chunk first and keeps what it handles.
+class ScriptedModem
+{
+public:
+    ScriptedModem(Clock &clock, ScriptedPeer *&peer);
+
+    // The answer text of a command line (without its prompt); nullopt: silent.
+    std::function<std::optional<QByteArray>(const QByteArray &line)> answer;
+    // Sees the bytes before the command line does; true when it took them.
+    std::function<bool(const QByteArray &bytes)> takeBytes;
+    int latencyMs = 0;      // from a line's end to its answer, answers overlapping
+    int answerTimeMs = 0;   // each line handled after the one before, taking this long
+    QStringList lines;      // every command line received
+
+    // The modem's own answers: a KR-330 with serial number and pass key.
+    static std::optional<QByteArray> standardAnswer(const QByteArray &line);
+
+    // Says `bytes` `delayMs` from now, in order with everything said before.
+    void say(const QByteArray &bytes, int delayMs = 0);
+    // What the modem hears from the link.
+    void hear(const QByteArray &bytes);
+
+private:
+    void sendDue();
+
+    Clock &m_clock;
+    ScriptedPeer *&m_peer;
+    QByteArray m_line;
+    qint64 m_busyUntil = 0;
+    struct Piece
+    {
+        qint64 due;
+        QByteArray bytes;
+    };
+    std::deque<Piece> m_queue;
+    std::unique_ptr<ClockTimer> m_timer;
+};
+
+// A link manager on a hand-driven clock whose transport is a scripted peer
+// with a scripted modem behind it.
+class ScriptedLink
+{
+public:
+    ScriptedLink();
+
+    // Connects (at once: the peer accepts unless told not to).
+    bool connect();
+    // Moves the clock on until the condition holds; false after `limitMs`.
+    bool runUntil(const std::function<bool()> &condition, qint64 limitMs = 60000)
+    {
+        return clock.advanceUntil(condition, limitMs);
+    }
+    void advance(qint64 ms) { clock.advance(ms); }
+    QStringList messages() const { return eventMessages(log); }
+    // What the modem got over the last connection.
+    QByteArray written() const { return peer ? peer->written : QByteArray(); }
+
+    ManualClock clock;
+    EventLog log;
+    ScriptedDialogs dialogs;
+    ModemLink link{log, dialogs};
+    ScriptedPeer *peer = nullptr;   // the transport of the last connect
+    bool refuseNextOpen = false;
+    ScriptedModem modem{clock, peer};
+    QByteArray terminal;            // what reached the terminal
+};
+
+} // namespace z7::test
