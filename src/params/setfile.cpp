@@ -4,6 +4,7 @@
 #include "core/textutil.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringConverter>
 
@@ -203,8 +204,8 @@ QByteArray setFileText(const QList<ParameterRow> &rows)
 }
 
 namespace {
-// The whole content of a file no larger than a set file may be, read at
-// most one byte past that limit (a device may not tell its size).
+// The whole content of a plain file no larger than a set file may be, read
+// at most one byte past that limit (the file may grow meanwhile).
 struct FileBytes
 {
     QByteArray bytes;
@@ -224,6 +225,12 @@ FileBytes readSetFileBytes(const QString &fileName)
                              .arg(fileName, size)
                              .arg(maxSetFileSize)};
     };
+    if (!QFileInfo(fileName).isFile()) {   // a pipe would keep the open waiting, a device need not end
+        return {{},
+                QStringLiteral("%1 is not a parameter set file: it is a folder, a device or a pipe. The parameter table "
+                               "was not changed.")
+                    .arg(fileName)};
+    }
     if (!file.open(QIODevice::ReadOnly))
         return cannotRead();
     if (file.size() > maxSetFileSize)

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace z7 {
 
 void PrintTo(const ParameterRow &row, std::ostream *out)
@@ -433,7 +435,7 @@ TEST_F(PlainSetFileTest, LineOfQuotePairsIsRefused)
 }
 
 // A set file is at most maxSetFileSize bytes: a larger one is refused before
-// it is read, also one that does not tell its size.
+// it is read.
 TEST_F(PlainSetFileTest, FileUpToTheLimitLoadsAndALargerOneIsRefused)
 {
     const QByteArray head = "\"PACket\";\"BText\";\"opt\";\"";
@@ -459,10 +461,21 @@ TEST_F(PlainSetFileTest, FileUpToTheLimitLoadsAndALargerOneIsRefused)
                                 .arg(path("quotes.setk330")));
     EXPECT_TRUE(quotes.rows.isEmpty());
 
-    const SetFileLoad endless = loadSetFile(QStringLiteral("/dev/zero"), defaultSetFileSeed);
-    EXPECT_EQ(endless.error, QStringLiteral("/dev/zero is too large for a parameter set file (more than 1048576 bytes; "
-                                            "a set file holds at most 1048576 bytes). The parameter table was not "
-                                            "changed."));
+}
+
+// A device or a pipe chosen in the open dialog is refused before it is
+// opened: one need not end, the other would keep the open waiting.
+TEST_F(SetFileTest, OnlyPlainFilesAreRead)
+{
+    ASSERT_EQ(mkfifo(QFile::encodeName(path("pipe.setk330")).constData(), 0600), 0);
+    QDir().mkpath(path("folder.setk330"));
+    for (const QString &name : {QStringLiteral("/dev/zero"), path("pipe.setk330"), path("folder.setk330")}) {
+        const SetFileLoad loaded = loadSetFile(name, defaultSetFileSeed);
+        EXPECT_EQ(loaded.error, QStringLiteral("%1 is not a parameter set file: it is a folder, a device or a pipe. The "
+                                               "parameter table was not changed.")
+                                    .arg(name));
+        EXPECT_TRUE(loaded.rows.isEmpty());
+    }
 }
 
 // Loading reads the file in memory; saving writes the chosen file only.
