@@ -217,7 +217,9 @@ FileBytes readSetFileBytes(const QString &fileName)
     QFile file(fileName);
     if (!file.exists())
         return {{}, QStringLiteral("Input Datei nicht gefunden...")};
-    const auto cannotRead = [&] { return FileBytes{{}, QStringLiteral("Cannot read %1: %2").arg(fileName, file.errorString())}; };
+    const auto cannotRead = [&] {
+        return FileBytes{{}, QStringLiteral("Cannot read %1: %2").arg(fileName, file.errorString())};
+    };
     const auto tooLarge = [&](const QString &size) {
         return FileBytes{{},
                          QStringLiteral("%1 is too large for a parameter set file (%2 bytes; a set file holds at most %3 "
