@@ -1,6 +1,10 @@
 #include "app/eventlogview.h"
 
+#include "core/eventlog.h"
+
 #include <QScrollBar>
+
+#include <algorithm>
 
 namespace z7 {
 
@@ -28,15 +32,39 @@ int EventLogView::visibleRows() const
     return viewport()->height() / rowHeight;
 }
 
-void EventLogView::appendLine(const QString &line)
+namespace {
+QListWidgetItem *rowOf(const QString &line)
 {
-    const int rows = visibleRows();
-    const int top = topRow();
     auto *item = new QListWidgetItem(line);
-    item->setSizeHint(QSize(0, rowHeight));
-    addItem(item);
-    if (count() == rows + top + 1)
-        scrollToItem(item, QAbstractItemView::PositionAtBottom);
+    item->setSizeHint(QSize(0, EventLogView::rowHeight));
+    return item;
+}
+} // namespace
+
+void EventLogView::appendLine(const QString &line, const QString &droppedNotice)
+{
+    const int top = topRow();
+    const bool showingEnd = count() == visibleRows() + top;
+    int rowsGoneAbove = 0;   // rows removed above the view, less rows inserted there
+    if (!droppedNotice.isEmpty()) {
+        if (m_noticeShown) {
+            item(0)->setText(droppedNotice);
+        } else {
+            insertItem(0, rowOf(droppedNotice));
+            m_noticeShown = true;
+            --rowsGoneAbove;
+        }
+    }
+    auto *added = rowOf(line);
+    addItem(added);
+    while (count() > EventLog::maxLines) {
+        delete takeItem(m_noticeShown ? 1 : 0);
+        ++rowsGoneAbove;
+    }
+    if (showingEnd)
+        scrollToItem(added, QAbstractItemView::PositionAtBottom);
+    else if (rowsGoneAbove != 0)
+        verticalScrollBar()->setValue(std::max(0, top - rowsGoneAbove));
 }
 
 } // namespace z7

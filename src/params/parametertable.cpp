@@ -41,11 +41,16 @@ Qt::ItemFlags ParameterTable::flags(const QModelIndex &index) const
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
+namespace {
+bool submenuBefore(const ParameterRow &a, const ParameterRow &b)
+{
+    return a.submenu.compare(b.submenu, Qt::CaseInsensitive) < 0;
+}
+} // namespace
+
 int ParameterTable::addRow(const ParameterRow &row)
 {
-    const auto at = std::upper_bound(m_rows.begin(), m_rows.end(), row, [](const ParameterRow &a, const ParameterRow &b) {
-        return a.submenu.compare(b.submenu, Qt::CaseInsensitive) < 0;
-    });
+    const auto at = std::upper_bound(m_rows.begin(), m_rows.end(), row, submenuBefore);
     const int position = static_cast<int>(at - m_rows.begin());
     beginInsertRows(QModelIndex(), position, position);
     m_rows.insert(position, row);
@@ -55,12 +60,12 @@ int ParameterTable::addRow(const ParameterRow &row)
 
 void ParameterTable::setRows(const QList<ParameterRow> &rows)
 {
-    const QList<ParameterRow> incoming = rows;   // rows may be this table's own
+    QList<ParameterRow> incoming = rows;   // rows may be this table's own
+    // The order that adding them one by one gives, in one sort.
+    std::stable_sort(incoming.begin(), incoming.end(), submenuBefore);
     beginResetModel();
-    m_rows.clear();
+    m_rows = std::move(incoming);
     endResetModel();
-    for (const ParameterRow &row : incoming)
-        addRow(row);
 }
 
 void ParameterTable::clearRows()

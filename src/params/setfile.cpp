@@ -1,12 +1,12 @@
 #include "params/setfile.h"
 
-#include "core/fileutil.h"
 #include "core/modeltable.h"
 #include "core/textutil.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
+#include <QStringConverter>
 
 #include <algorithm>
 
@@ -55,33 +55,41 @@ FieldSpan fieldAt(const QString &line, qsizetype start)
 
 // Undoes the doubling: each pair of double quotes becomes one, except a
 // pair whose second quote ends the text.
-QString undoubled(QString field)
+QString undoubled(const QString &field)
 {
-    for (qsizetype k = 0; k + 1 < field.size(); ++k) {
-        if (field[k] == u'"' && field[k + 1] == u'"' && k + 1 != field.size() - 1)
-            field.remove(k + 1, 1);
-    }
-    return field;
-}
-
-// The inside of a quoted field as csvAppendField writes it.
-QString doubled(QString text)
-{
-    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] == u'"') {
-            text.insert(i, u'"');
-            ++i;   // skip the inserted quote
-        }
+    const qsizetype length = field.size();
+    QString text;
+    text.reserve(length);
+    for (qsizetype k = 0; k < length; ++k) {
+        text += field[k];
+        if (field[k] == u'"' && k + 1 < length - 1 && field[k + 1] == u'"')
+            ++k;   // the second quote of a pair
     }
     return text;
 }
 
+// The inside of a quoted field as csvAppendField writes it: every double
+// quote doubled except one that ends the text.
+QString doubled(const QString &text)
+{
+    const qsizetype length = text.size();
+    QString field;
+    field.reserve(length + text.count(u'"'));
+    for (qsizetype i = 0; i < length; ++i) {
+        if (text[i] == u'"' && i + 1 < length)
+            field += u'"';
+        field += text[i];
+    }
+    return field;
+}
+
 // The text of a quoted field, when it is written the way csvAppendField
-// writes its text; nothing otherwise.
+// writes its text (trimmed, quotes doubled); nothing otherwise. So every
+// row that is read saves back to the same line.
 std::optional<QString> exactField(const QString &inside)
 {
     QString text = undoubled(inside);
-    if (doubled(text) != inside)
+    if (doubled(text) != inside || trimControls(text).size() != text.size())
         return std::nullopt;
     return text;
 }
@@ -159,6 +167,7 @@ QString rowRefusal(qsizetype index, const ParameterRow &row, const QString &what
 QString setFileRefusal(const QList<ParameterRow> &rows)
 {
     static const char *const cellNames[] = {"Submenu", "Command", "Option", "Value"};
+    qint64 fileSize = 0;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const ParameterRow &row = rows[i];
         const QString cells[] = {trimControls(row.submenu), trimControls(row.command), trimControls(row.option),
@@ -172,7 +181,13 @@ QString setFileRefusal(const QList<ParameterRow> &rows)
         // What is written must read back as it stands in the table.
         if (readSetFileLine(line) != ParameterRow{cells[0], cells[1], cells[2], cells[3]})
             return rowRefusal(i, row, QStringLiteral("it would not read back unchanged"));
+        fileSize += line.size() + 2;
     }
+    if (fileSize > maxSetFileSize)
+        return QStringLiteral("The parameter table is too large for a set file (%1 bytes; a set file holds at most %2 "
+                              "bytes). Nothing was saved.")
+            .arg(fileSize)
+            .arg(maxSetFileSize);
     return {};
 }
 
@@ -188,105 +203,125 @@ QByteArray setFileText(const QList<ParameterRow> &rows)
     return text;
 }
 
+namespace {
+// The whole content of a plain file no larger than a set file may be, read
+// at most one byte past that limit (the file may grow meanwhile).
+struct FileBytes
+{
+    QByteArray bytes;
+    QString error;
+};
+
+FileBytes readSetFileBytes(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.exists())
+        return {{}, QStringLiteral("Input Datei nicht gefunden...")};
+    const auto cannotRead = [&] {
+        return FileBytes{{}, QStringLiteral("Cannot read %1: %2").arg(fileName, file.errorString())};
+    };
+    const auto tooLarge = [&](const QString &size) {
+        return FileBytes{{},
+                         QStringLiteral("%1 is too large for a parameter set file (%2 bytes; a set file holds at most %3 "
+                                        "bytes). The parameter table was not changed.")
+                             .arg(fileName, size)
+                             .arg(maxSetFileSize)};
+    };
+    if (!QFileInfo(fileName).isFile()) {   // a pipe would keep the open waiting, a device need not end
+        return {{},
+                QStringLiteral("%1 is not a parameter set file: it is a folder, a device or a pipe. The parameter table "
+                               "was not changed.")
+                    .arg(fileName)};
+    }
+    if (!file.open(QIODevice::ReadOnly))
+        return cannotRead();
+    if (file.size() > maxSetFileSize)
+        return tooLarge(QString::number(file.size()));
+    QByteArray bytes = file.read(maxSetFileSize + 1);
+    if (file.error() != QFileDevice::NoError)
+        return cannotRead();
+    if (bytes.size() > maxSetFileSize)
+        return tooLarge(QStringLiteral("more than %1").arg(maxSetFileSize));
+    return {std::move(bytes), {}};
+}
+
+// Replaces the file only once every byte is written: a failed write leaves
+// an existing file as it was.
+QString writeWhole(const QByteArray &bytes, const QString &fileName)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return QStringLiteral("Cannot create %1: %2. Nothing was saved.").arg(fileName, file.errorString());
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        return QStringLiteral("Cannot write %1: %2. Nothing was saved.").arg(fileName, file.errorString());
+    return {};
+}
+
+// A byte-order mark at the start of the plain text: set files are 8-bit
+// text without one, whatever their first bytes; such a file is refused.
+QString byteOrderMarkRefusal(const QByteArray &plain, const QString &fileName)
+{
+    const std::optional<QStringConverter::Encoding> encoding = QStringConverter::encodingForData(plain);
+    if (!encoding || *encoding == QStringConverter::Latin1)
+        return {};
+    return QStringLiteral("%1 begins with a %2 byte-order mark: parameter set files are 8-bit text without one, so this "
+                          "file was not saved by this program. The parameter table was not changed.")
+        .arg(fileName, QLatin1String(QStringConverter::nameForEncoding(*encoding)));
+}
+} // namespace
+
 QString scrambleFile(const QString &input, const QString &output, quint64 seed)
 {
     if (input.isEmpty())
         return {};
-    QFile in(input);
-    if (!in.exists())
-        return QStringLiteral("Input Datei nicht gefunden...");
-    if (!in.open(QIODevice::ReadOnly))
-        return QStringLiteral("Cannot read %1: %2").arg(input, in.errorString());
-    const QByteArray plain = in.readAll();
-    if (in.error() != QFileDevice::NoError)
-        return QStringLiteral("Cannot read %1: %2").arg(input, in.errorString());
-    try {
-        saveBytes(KeyStream(seed).scramble(plain), output);
-    } catch (const FileError &error) {
-        return error.message();
-    }
-    return {};
+    const FileBytes plain = readSetFileBytes(input);
+    if (!plain.error.isEmpty())
+        return plain.error;
+    return writeWhole(KeyStream(seed).scramble(plain.bytes), output);
 }
-
-namespace {
-// Removes the intermediate "~tmp" file on every way out.
-class TemporaryFile
-{
-public:
-    explicit TemporaryFile(QString name)
-        : m_name(std::move(name))
-    {
-    }
-    ~TemporaryFile() { deleteFileIfExists(m_name); }
-    TemporaryFile(const TemporaryFile &) = delete;
-    TemporaryFile &operator=(const TemporaryFile &) = delete;
-    const QString &name() const { return m_name; }
-
-private:
-    QString m_name;
-};
-
-QString decode(const QByteArray &bytes)
-{
-    const std::optional<QStringConverter::Encoding> encoding = QStringConverter::encodingForData(bytes);
-    if (!encoding || *encoding == QStringConverter::Latin1)
-        return QString::fromLatin1(bytes);
-    QStringDecoder decoder(*encoding, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decoder.decode(bytes);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    return text;
-}
-} // namespace
 
 QString saveSetFile(const QList<ParameterRow> &rows, const QString &fileName, quint64 seed)
 {
     if (const QString refusal = setFileRefusal(rows); !refusal.isEmpty())
         return refusal;
-    const TemporaryFile plain(fileName + QStringLiteral("~tmp"));
-    try {
-        saveBytes(setFileText(rows), plain.name());
-    } catch (const FileError &error) {
-        return error.message();
-    }
-    return scrambleFile(plain.name(), fileName, seed);
+    return writeWhole(KeyStream(seed).scramble(setFileText(rows)), fileName);
 }
 
 SetFileLoad loadSetFile(const QString &fileName, quint64 seed)
 {
     SetFileLoad result;
-    const TemporaryFile plain(fileName + QStringLiteral("~tmp"));
-    result.error = scrambleFile(fileName, plain.name(), seed);
-    if (!result.error.isEmpty())
-        return result;
-    QFile file(plain.name());
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = QStringLiteral("Cannot read %1: %2").arg(plain.name(), file.errorString());
+    FileBytes file = readSetFileBytes(fileName);
+    if (!file.error.isEmpty()) {
+        result.error = file.error;
         return result;
     }
-    const QString text = decode(file.readAll());
+    const QByteArray plain = KeyStream(seed).scramble(std::move(file.bytes));
+    if (plain.isEmpty()) {
+        result.error = QStringLiteral("%1 holds no parameters. The parameter table was not changed.").arg(fileName);
+        return result;
+    }
+    result.error = byteOrderMarkRefusal(plain, fileName);
+    if (!result.error.isEmpty())
+        return result;
     const QString refused =
         QStringLiteral("%1 is not a parameter set file of this program: it is damaged, cut short or was written with "
                        "another key. The parameter table was not changed.")
             .arg(fileName);
-    if (text.isEmpty()) {
-        result.error = QStringLiteral("%1 holds no parameters. The parameter table was not changed.").arg(fileName);
-        return result;
-    }
+    const QString text = QString::fromLatin1(plain);
     if (!text.endsWith(QStringLiteral("\r\n"))) {
         result.error = refused;
         return result;
     }
-    QStringList lines = text.split(QStringLiteral("\r\n"));
-    lines.removeLast();
-    for (const QString &line : lines) {
-        const std::optional<ParameterRow> row = readSetFileLine(line);
+    for (qsizetype start = 0; start < text.size();) {
+        const qsizetype end = text.indexOf(QStringLiteral("\r\n"), start);
+        const std::optional<ParameterRow> row = readSetFileLine(text.mid(start, end - start));
         if (!row) {
             result.rows.clear();   // a file is taken whole or not at all
             result.error = refused;
             return result;
         }
         result.rows.append(*row);
+        start = end + 2;
     }
     return result;
 }

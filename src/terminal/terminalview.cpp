@@ -4,6 +4,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace z7 {
 
 namespace {
@@ -70,15 +72,27 @@ void TerminalView::appendTerminalText(const QString &text, Style style)
         first.setBlockCharFormat(m_formats[NormalText]);
         first.setCharFormat(m_formats[NormalText]);
     }
-    setUpdatesEnabled(false);
+    // Nothing is painted before the event loop runs again, so the whole
+    // append is shown at once; only the parts that changed are repainted.
     const bool hadSelection = textCursor().hasSelection();
     const int selectionStart = textCursor().selectionStart();
     const bool follow = isAtEnd() && !hadSelection;
+    const int firstShownLine = verticalScrollBar()->value();
+    Trimmed trimmed;
 
-    // The whole chunk goes in with one insertion; a line break becomes a new
-    // paragraph there. A backspace never reaches back into an earlier line.
+    // The chunk goes in with one insertion; a line break becomes a new
+    // paragraph there, and so does a line grown to maxLineLength. A
+    // backspace never reaches back into an earlier line. A chunk of more
+    // lines than the view holds goes in by parts.
     QString pending;
     pending.reserve(text.size());
+    int column = doc->lastBlock().length() - 1;
+    int pendingLines = 0;
+    const auto newLine = [&] {
+        pending += u'\n';
+        column = 0;
+        ++pendingLines;
+    };
     for (QChar c : text) {
         switch (c.unicode()) {
         case 10: // line feeds and bells leave no trace
@@ -86,20 +100,31 @@ void TerminalView::appendTerminalText(const QString &text, Style style)
             break;
         case 8:
             if (!pending.isEmpty()) {
-                if (pending.back() != u'\n')
+                if (pending.back() != u'\n') {
                     pending.chop(1);
+                    --column;
+                }
             } else {
                 QTextCursor end(doc);
                 end.movePosition(QTextCursor::End);
                 if (!end.atBlockStart())
                     end.deletePreviousChar();
+                column = end.block().length() - 1;
             }
             break;
         case 13:
-            pending += u'\n';
+            newLine();
             break;
         default:
+            if (column >= maxLineLength)
+                newLine();
             pending += c;
+            ++column;
+        }
+        if (pendingLines >= maxLinesHeld) {
+            flush(pending, style);
+            pendingLines = 0;
+            trimmed += trimOldLines(maxLinesHeld);
         }
     }
     flush(pending, style);
@@ -110,8 +135,9 @@ void TerminalView::appendTerminalText(const QString &text, Style style)
         end.movePosition(QTextCursor::End);
         setTextCursor(end);
     }
-    const int removed = isAtEnd() ? trimOldLines() : 0;
-    if (hadSelection && removed > selectionStart) {
+    const bool atEnd = isAtEnd();
+    trimmed += trimOldLines(atEnd ? maxLines : maxLinesHeld);
+    if (hadSelection && trimmed.characters > selectionStart) {
         // The selection began in text that was trimmed away.
         QTextCursor none = textCursor();
         none.clearSelection();
@@ -119,7 +145,8 @@ void TerminalView::appendTerminalText(const QString &text, Style style)
     }
     if (follow)
         verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-    setUpdatesEnabled(true);
+    else if (!atEnd && trimmed.lines > 0)
+        verticalScrollBar()->setValue(std::max(0, firstShownLine - trimmed.lines));   // stay on the lines shown
 }
 
 void TerminalView::flush(QString &pending, Style style)
@@ -132,18 +159,18 @@ void TerminalView::flush(QString &pending, Style style)
     pending.clear();
 }
 
-int TerminalView::trimOldLines()
+TerminalView::Trimmed TerminalView::trimOldLines(int keep)
 {
     QTextDocument *doc = document();
     const int last = doc->blockCount() - 1;
-    if (last <= maxLines)
-        return 0;
-    const QTextBlock keep = doc->findBlockByNumber(last - (maxLines - 1));
+    if (last <= keep)
+        return {};
+    const QTextBlock first = doc->findBlockByNumber(last - (keep - 1));
     QTextCursor cut(doc);
-    cut.setPosition(keep.position(), QTextCursor::KeepAnchor);
-    const int removed = cut.selectionEnd();
+    cut.setPosition(first.position(), QTextCursor::KeepAnchor);
+    const Trimmed trimmed{first.blockNumber(), cut.selectionEnd()};
     cut.removeSelectedText();
-    return removed;
+    return trimmed;
 }
 
 } // namespace z7

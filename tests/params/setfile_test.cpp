@@ -8,11 +8,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
+#include "scratchmount.h"
 #include "support/testutil.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace z7 {
 
@@ -279,6 +284,8 @@ INSTANTIATE_TEST_SUITE_P(
         CraftedCase{"\"a\";\"b\";\"c\";\"\"\"\"", std::nullopt},
         CraftedCase{"\"a\";\"b\";\"c\";\"d\"x", std::nullopt},
         CraftedCase{"\"a\" ;\"b\";\"c\";\"d\"", std::nullopt},
+        CraftedCase{"\"a\";\" b\";\"c\";\"d\"", std::nullopt},
+        CraftedCase{"\"a\";\"b\";\"c\";\"d\x01\"", std::nullopt},
         CraftedCase{"", std::nullopt}));
 
 // Random rows of the characters the format cares about: the save either
@@ -326,6 +333,205 @@ TEST_F(SetFileTest, FailedSaveLeavesNoTemporaryFile)
     EXPECT_TRUE(leftovers().isEmpty());
 }
 
+// What a set file on disk holds, before scrambling.
+class PlainSetFileTest : public SetFileTest
+{
+protected:
+    QString scrambled(const char *name, const QByteArray &plain)
+    {
+        test::writeFile(path("plain"), plain);
+        EXPECT_TRUE(scrambleFile(path("plain"), path(name), defaultSetFileSeed).isEmpty());
+        QFile::remove(path("plain"));
+        return path(name);
+    }
+};
+
+// Set files are 8-bit text, read one byte per character whatever their first
+// bytes: a byte-order mark at the start is refused by name.
+struct ByteOrderMarkCase
+{
+    QStringConverter::Encoding encoding;
+    const char *name;
+};
+
+void PrintTo(const ByteOrderMarkCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class ByteOrderMarkTest : public PlainSetFileTest, public ::testing::WithParamInterface<ByteOrderMarkCase>
+{
+};
+
+TEST_P(ByteOrderMarkTest, FileThatBeginsWithOneIsRefused)
+{
+    // As a text editor saves a set file's plain text with a byte-order mark.
+    QStringEncoder encoder(GetParam().encoding, QStringEncoder::Flag::WriteBom);
+    const QByteArray plain = encoder.encode(QString::fromLatin1(setFileText(rows) + "\"PACket\";\"MYcall\";\"opt\";\"\xe9\"\r\n"));
+    const QString name = scrambled("marked.setk330", plain);
+    const SetFileLoad loaded = loadSetFile(name, defaultSetFileSeed);
+    EXPECT_EQ(loaded.error, QStringLiteral("%1 begins with a %2 byte-order mark: parameter set files are 8-bit text "
+                                           "without one, so this file was not saved by this program. The parameter "
+                                           "table was not changed.")
+                                .arg(name, QLatin1String(GetParam().name)));
+    EXPECT_TRUE(loaded.rows.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Marks, ByteOrderMarkTest,
+                         ::testing::Values(ByteOrderMarkCase{QStringConverter::Utf8, "UTF-8"},
+                                           ByteOrderMarkCase{QStringConverter::Utf16LE, "UTF-16LE"},
+                                           ByteOrderMarkCase{QStringConverter::Utf16BE, "UTF-16BE"},
+                                           ByteOrderMarkCase{QStringConverter::Utf32LE, "UTF-32LE"},
+                                           ByteOrderMarkCase{QStringConverter::Utf32BE, "UTF-32BE"}),
+                         [](const ::testing::TestParamInfo<ByteOrderMarkCase> &param) {
+                             return QString::fromLatin1(param.param.name).remove(u'-').toStdString();
+                         });
+
+// Whatever loads saves back to the same bytes: every byte value in a cell,
+// byte-order marks inside cells and runs of quotes included.
+TEST_F(PlainSetFileTest, WhatLoadsSavesBackByteForByte)
+{
+    QByteArray everyByte;
+    for (int b = 0; b < 256; ++b) {
+        if (b != '\r' && b != '\n')
+            everyByte += b == '"' ? QByteArray("\"\"") : QByteArray(1, static_cast<char>(b));
+    }
+    const QByteArray plain = "\"PACket\";\"BText\";\"opt\";\"x" + everyByte + "x\"\r\n"
+                             "\"\xef\xbb\xbf\";\"\xff\xfe\";\"\xfe\xff\";\"\xef\xbb\xbf\"\"\xff\xfex\"\r\n"
+                             "\"a\"\"\"\"b\"\";\"\"\";\"x\";\"\"\"\"\"\"\"\r\n";
+    const QString original = scrambled("original.setk330", plain);
+    const SetFileLoad loaded = loadSetFile(original, defaultSetFileSeed);
+    ASSERT_TRUE(loaded.error.isEmpty()) << loaded.error.toStdString();
+    ASSERT_EQ(loaded.rows.size(), 3);
+    EXPECT_EQ(loaded.rows[0].value.size(), 2 + 254);
+    EXPECT_EQ(loaded.rows[1].submenu, QStringLiteral("\u00ef\u00bb\u00bf"));
+    EXPECT_EQ(loaded.rows[2], (ParameterRow{QStringLiteral("a\"\"b\""), QStringLiteral("\""), QStringLiteral("x"),
+                                            QStringLiteral("\"\"\"")}));
+    ASSERT_TRUE(saveSetFile(loaded.rows, path("again.setk330"), defaultSetFileSeed).isEmpty());
+    EXPECT_EQ(test::readFile(path("again.setk330")), test::readFile(original));
+}
+
+// Quotes are doubled and undoubled in one pass: long runs of them come back.
+TEST_F(SetFileTest, LongRunsOfQuotesComeBack)
+{
+    const QList<ParameterRow> quotes{
+        {QStringLiteral("PACket"), QString(100000, u'"') + u'x', QStringLiteral("opt"), QString(200000, u'"')},
+        {QStringLiteral("PACket"), QStringLiteral("BText"), QStringLiteral("opt"), QStringLiteral("a\"\"b").repeated(20000)},
+    };
+    ASSERT_TRUE(saveSetFile(quotes, path("quotes.setk330"), defaultSetFileSeed).isEmpty());
+    const SetFileLoad loaded = loadSetFile(path("quotes.setk330"), defaultSetFileSeed);
+    ASSERT_TRUE(loaded.error.isEmpty()) << loaded.error.toStdString();
+    EXPECT_EQ(loaded.rows, quotes);
+}
+
+TEST_F(PlainSetFileTest, LineOfQuotePairsIsRefused)
+{
+    // An even run of quotes is no field csvAppendField writes: its last pair
+    // would stand for two quotes.
+    const QString name = scrambled("pairs.setk330", "\"a\";\"b\";\"c\";\"" + QByteArray(400000, '"') + "\"\r\n");
+    const SetFileLoad loaded = loadSetFile(name, defaultSetFileSeed);
+    EXPECT_TRUE(loaded.error.contains(QStringLiteral("is not a parameter set file"))) << loaded.error.toStdString();
+    EXPECT_TRUE(loaded.rows.isEmpty());
+}
+
+// A set file is at most maxSetFileSize bytes: a larger one is refused before
+// it is read.
+TEST_F(PlainSetFileTest, FileUpToTheLimitLoadsAndALargerOneIsRefused)
+{
+    const QByteArray head = "\"PACket\";\"BText\";\"opt\";\"";
+    const QByteArray fill(maxSetFileSize - head.size() - 3, 'v');
+    const SetFileLoad full = loadSetFile(scrambled("full.setk330", head + fill + "\"\r\n"), defaultSetFileSeed);
+    ASSERT_TRUE(full.error.isEmpty()) << full.error.toStdString();
+    ASSERT_EQ(full.rows.size(), 1);
+    EXPECT_EQ(full.rows[0].value.size(), fill.size());
+    EXPECT_TRUE(saveSetFile(full.rows, path("again.setk330"), defaultSetFileSeed).isEmpty());
+    EXPECT_EQ(QFileInfo(path("again.setk330")).size(), maxSetFileSize);
+
+    QList<ParameterRow> larger = full.rows;
+    larger[0].value += u'v';
+    EXPECT_EQ(saveSetFile(larger, path("larger.setk330"), defaultSetFileSeed),
+              QStringLiteral("The parameter table is too large for a set file (1048577 bytes; a set file holds at "
+                             "most 1048576 bytes). Nothing was saved."));
+    EXPECT_FALSE(QFile::exists(path("larger.setk330")));
+
+    test::writeFile(path("quotes.setk330"), QByteArray(2 * 1024 * 1024, '"'));
+    const SetFileLoad quotes = loadSetFile(path("quotes.setk330"), defaultSetFileSeed);
+    EXPECT_EQ(quotes.error, QStringLiteral("%1 is too large for a parameter set file (2097152 bytes; a set file holds "
+                                           "at most 1048576 bytes). The parameter table was not changed.")
+                                .arg(path("quotes.setk330")));
+    EXPECT_TRUE(quotes.rows.isEmpty());
+
+}
+
+// A device or a pipe chosen in the open dialog is refused before it is
+// opened: one need not end, the other would keep the open waiting.
+TEST_F(SetFileTest, OnlyPlainFilesAreRead)
+{
+    ASSERT_EQ(mkfifo(QFile::encodeName(path("pipe.setk330")).constData(), 0600), 0);
+    QDir().mkpath(path("folder.setk330"));
+    for (const QString &name : {QStringLiteral("/dev/zero"), path("pipe.setk330"), path("folder.setk330")}) {
+        const SetFileLoad loaded = loadSetFile(name, defaultSetFileSeed);
+        EXPECT_EQ(loaded.error, QStringLiteral("%1 is not a parameter set file: it is a folder, a device or a pipe. The "
+                                               "parameter table was not changed.")
+                                    .arg(name));
+        EXPECT_TRUE(loaded.rows.isEmpty());
+    }
+}
+
+// Loading reads the file in memory; saving writes the chosen file only.
+TEST_F(SetFileTest, NothingBesideTheFileIsWrittenOrRemoved)
+{
+    ASSERT_TRUE(saveSetFile(rows, path("a.setk330"), defaultSetFileSeed).isEmpty());
+    test::writeFile(path("a.setk330~tmp"), "someone else's file");
+    EXPECT_EQ(loadSetFile(path("a.setk330"), defaultSetFileSeed).rows, rows);
+    ASSERT_TRUE(saveSetFile(rows, path("a.setk330"), defaultSetFileSeed).isEmpty());
+    EXPECT_EQ(test::readFile(path("a.setk330~tmp")), QByteArray("someone else's file"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{QStringLiteral("a.setk330"), QStringLiteral("a.setk330~tmp")}));
+}
+
+TEST_F(SetFileTest, SetFileOnAReadOnlyMediumLoads)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("medium")));
+    ASSERT_TRUE(saveSetFile(rows, path("medium/a.setk330"), defaultSetFileSeed).isEmpty());
+    const auto readOnly = test::ScratchMount::readOnly(path("medium"));
+    if (!readOnly)
+        GTEST_SKIP() << "this system allows no mount of a test's own";
+    QFile probe(path("medium/probe"));
+    ASSERT_FALSE(probe.open(QIODevice::WriteOnly));
+
+    const SetFileLoad loaded = loadSetFile(path("medium/a.setk330"), defaultSetFileSeed);
+    EXPECT_TRUE(loaded.error.isEmpty()) << loaded.error.toStdString();
+    EXPECT_EQ(loaded.rows, rows);
+    const QString error = saveSetFile(rows, path("medium/b.setk330"), defaultSetFileSeed);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot create %1: ").arg(path("medium/b.setk330")))) << error.toStdString();
+    EXPECT_TRUE(error.endsWith(QStringLiteral(". Nothing was saved.")));
+}
+
+// A save that fails part way (the disk is full) leaves the file it was to
+// replace as it was, and nothing beside it.
+TEST_F(SetFileTest, FailedWriteKeepsTheFileItWasToReplace)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("small")));
+    const auto small = test::ScratchMount::smallFileSystem(path("small"), 64 * 1024);
+    if (!small)
+        GTEST_SKIP() << "this system allows no mount of a test's own";
+    ASSERT_TRUE(saveSetFile(rows, path("small/a.setk330"), defaultSetFileSeed).isEmpty());
+    const QByteArray before = test::readFile(path("small/a.setk330"));
+    QFile filler(path("small/filler"));
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    while (filler.write(QByteArray(4096, 'f')) == 4096 && filler.flush()) {
+    }
+    filler.close();
+
+    QList<ParameterRow> more = rows;
+    more.append({QStringLiteral("PACket"), QStringLiteral("BText"), QStringLiteral("opt"), QString(20000, u'x')});
+    const QString error = saveSetFile(more, path("small/a.setk330"), defaultSetFileSeed);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot write %1: ").arg(path("small/a.setk330")))) << error.toStdString();
+    EXPECT_EQ(test::readFile(path("small/a.setk330")), before);
+    EXPECT_EQ(QDir(path("small")).entryList(QDir::Files), (QStringList{QStringLiteral("a.setk330"), QStringLiteral("filler")}));
+    EXPECT_EQ(loadSetFile(path("small/a.setk330"), defaultSetFileSeed).rows, rows);
+}
+
 class SetFileStoreTest : public SetFileTest
 {
 protected:
@@ -353,6 +559,19 @@ TEST_F(SetFileStoreTest, RowThatCannotBeSavedIsNamedBeforeAnyDialog)
     ASSERT_EQ(dialogs.texts(QStringLiteral("error")).size(), 1);
     EXPECT_TRUE(dialogs.texts(QStringLiteral("error")).first().startsWith(QStringLiteral("Row 4 (PACket / MYcall)")));
     EXPECT_TRUE(test::eventMessages(log).first().startsWith(QStringLiteral("1SAVE PARAMETERS: Row 4 ")));
+    EXPECT_FALSE(QFile::exists(path("x.setk330")));
+}
+
+TEST_F(SetFileStoreTest, TableTooLargeForASetFileIsRefusedBeforeAnyDialog)
+{
+    table.setRows({{QStringLiteral("PACket"), QStringLiteral("BText"), QStringLiteral("opt"),
+                    QString(static_cast<qsizetype>(maxSetFileSize), u'v')}});
+    dialogs.fileAnswers = {path("x.setk330")};
+    store.saveParameters();
+    EXPECT_TRUE(dialogs.fileRequests.isEmpty());
+    ASSERT_EQ(dialogs.texts(QStringLiteral("error")).size(), 1);
+    EXPECT_TRUE(dialogs.texts(QStringLiteral("error")).first().startsWith(
+        QStringLiteral("The parameter table is too large for a set file")));
     EXPECT_FALSE(QFile::exists(path("x.setk330")));
 }
 

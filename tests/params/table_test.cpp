@@ -123,5 +123,25 @@ TEST(ParameterTableRows, TakingItsOwnRowsKeepsThemSorted)
     EXPECT_EQ(table.row(1).value, QStringLiteral("1200"));
 }
 
+// Taking a whole set of rows places them as adding them one by one does:
+// sorted by Submenu whatever its case, rows of one Submenu in their order.
+TEST(ParameterTableRows, SetRowsOrdersAsAddingOneByOne)
+{
+    QList<ParameterRow> rows;
+    quint32 seed = 99;
+    for (int i = 0; i < 500; ++i) {
+        seed = seed * 1664525U + 1013904223U;
+        const char16_t letter = static_cast<char16_t>((seed >> 24) % 4);
+        const QChar submenu((seed >> 16) % 2 ? u'a' + letter : u'A' + letter);
+        rows.append({QString(submenu), QString::number(i), QStringLiteral("opt"), QString()});
+    }
+    ParameterTable oneByOne;
+    for (const ParameterRow &row : rows)
+        oneByOne.addRow(row);
+    ParameterTable whole;
+    whole.setRows(rows);
+    EXPECT_EQ(whole.rows(), oneByOne.rows());
+}
+
 } // namespace
 } // namespace z7
