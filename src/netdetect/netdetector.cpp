@@ -7,8 +7,10 @@
 namespace z7 {
 
 namespace {
-// Datagrams handled in one go; the rest wait for the next turn of the event
-// loop, so a flood cannot keep the window from answering.
+// Datagrams handled in one go; the rest wait for the socket's next read
+// notice, a turn of the event loop later, so a flood cannot keep the window
+// from answering. (Asking again by a queued call instead could leave a read
+// notice with nothing to read, after which the socket gives no more.)
 constexpr int datagramsPerTurn = 64;
 } // namespace
 
@@ -94,8 +96,6 @@ void NetDetector::readPending()
             receive(datagram.data(), datagram.senderAddress(), static_cast<quint16>(datagram.senderPort()),
                     static_cast<int>(datagram.interfaceIndex()));
     }
-    if (m_socket->hasPendingDatagrams())
-        QMetaObject::invokeMethod(this, &NetDetector::readPending, Qt::QueuedConnection);
 }
 
 void NetDetector::receive(const QByteArray &data, const QHostAddress &sender, quint16 senderPort, int interfaceIndex)

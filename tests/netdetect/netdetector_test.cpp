@@ -2,6 +2,7 @@
 // 127.0.0.1 only.
 #include "modemsim/modemsimulator.h"
 #include "netdetect/netdetector.h"
+#include "senders.h"
 #include "support/testutil.h"
 
 #include <QNetworkDatagram>
@@ -187,6 +188,25 @@ TEST_F(NetDetectorTest, RandomDatagramsAreListedAndTheListenerGoesOn)
     const QStringList lines = linesUpToMarker();
     ASSERT_EQ(lines.size(), 8);
     EXPECT_EQ(lines.at(0), fromLine(responderPort()));
+}
+
+// Bursts of more datagrams than one turn of the listener takes, one after
+// the other: every datagram of every burst is read.
+TEST_F(NetDetectorTest, BurstsLargerThanOneTurnAreReadWhole)
+{
+    test::LoopbackSenders senders(1, 3);
+    ASSERT_TRUE(senders.ok(1));
+    const QString senderLine = QStringLiteral("From: %1 (").arg(senders.address(0).toString());
+    const auto listed = [&] {
+        const QStringList lines = detector->lineTexts();
+        return std::count_if(lines.begin(), lines.end(), [&](const QString &line) { return line.startsWith(senderLine); });
+    };
+    int sent = 0;
+    for (int burst = 0; burst < 5; ++burst) {
+        for (int i = 0; i < 100; ++i, ++sent)
+            ASSERT_TRUE(senders.send(0, QByteArray("burst"), detector->listenPort()));
+        ASSERT_TRUE(test::waitFor([&] { return listed() == sent; })) << burst;
+    }
 }
 
 TEST(NetDetectorPortInUse, SaysSoAndListensOnceThePortIsFree)
