@@ -65,12 +65,17 @@ QList<NetDetectDestination> broadcastDestinations(quint16 port)
     for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces()) {
         if ((interface.flags() & wanted) != wanted || interface.flags().testFlag(QNetworkInterface::IsLoopBack))
             continue;
+        QList<NetDetectDestination> ofInterface;
         for (const QNetworkAddressEntry &entry : interface.addressEntries()) {
-            const NetDetectDestination destination{entry.broadcast(), port};
-            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol && !entry.broadcast().isNull()
-                && !destinations.contains(destination))
-                destinations.append(destination);
+            if (entry.ip().protocol() != QAbstractSocket::IPv4Protocol)
+                continue;
+            if (ofInterface.isEmpty())
+                ofInterface.append({QHostAddress(QHostAddress::Broadcast), port, interface.index(), interface.name()});
+            const NetDetectDestination network{entry.broadcast(), port, interface.index(), interface.name()};
+            if (!entry.broadcast().isNull() && !ofInterface.contains(network))
+                ofInterface.append(network);
         }
+        destinations += ofInterface;
     }
     return destinations;
 }

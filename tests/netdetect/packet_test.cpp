@@ -59,7 +59,9 @@ TEST(NetDetectPacket, FieldsAtTheirLimits)
         {"call sign of 8 without NUL", with(sampleAnswer(), 23, "ABCDEFGH"), 5, QStringLiteral("CALL: ABCDEFGH")},
         {"call sign ends at the first NUL", with(sampleAnswer(), 23, QByteArray("AB\0CD", 5)), 5, QStringLiteral("CALL: AB")},
         {"empty call sign", with(sampleAnswer(), 23, QByteArray(8, '\0')), 5, QStringLiteral("CALL: ")},
-        {"control bytes cannot break lines", with(sampleAnswer(), 23, "A\r\nB\x7F"), 5, QStringLiteral("CALL: A[$0D][$0A]B[$7F]")},
+        {"control bytes cannot break lines", with(sampleAnswer(), 23, "A\r\nB\x7F"), 5, QStringLiteral("CALL: A\\x0d\\x0aB\\x7f")},
+        {"C1 controls are escaped too", with(sampleAnswer(), 23, QByteArray("\x85Z\x9B\0", 4)), 5, QStringLiteral("CALL: \\x85Z\\x9b")},
+        {"escape starts a line of its own", with(sampleAnswer(), 23, "\x1B[2J"), 5, QStringLiteral("CALL: \\x1b[2J")},
         {"Latin-1 byte by byte", with(sampleAnswer(), 23, QByteArray("\xC4Z\0", 3)), 5, QStringLiteral("CALL: \u00C4Z")},
         {"last byte is not read", with(sampleAnswer(), 31, "\xFF"), 5, QStringLiteral("CALL: TEST")},
         {"S38 in upper case", with(sampleAnswer(), 22, "\xAB"), 4, QStringLiteral(" S38: AB")},
@@ -217,6 +219,8 @@ TEST(NetDetectDestinations, BroadcastListHoldsOnlyBroadcastAddressesOfUpInterfac
         EXPECT_EQ(destination.address.protocol(), QAbstractSocket::IPv4Protocol);
         EXPECT_FALSE(destination.address.isLoopback());
         EXPECT_EQ(destination.port, 1101);
+        EXPECT_GT(destination.interfaceIndex, 0);
+        EXPECT_FALSE(destination.interfaceName.isEmpty());
     }
 }
 
