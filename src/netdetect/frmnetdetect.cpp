@@ -8,29 +8,41 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 namespace z7 {
 
 namespace {
 constexpr int clientWidth = 762;
 constexpr int clientHeight = 413;
 
-// The modem a line of the text describes and the number of its answer,
-// kept with the line itself.
-class ModemOfLine : public QTextBlockUserData
+// The sender block a line of the text belongs to, its place in the block
+// and the modem the block describes, kept with the line itself.
+class LineOfBlock : public QTextBlockUserData
 {
 public:
-    ModemOfLine(FoundModem found, int answerNumber)
-        : modem(std::move(found))
-        , answer(answerNumber)
+    LineOfBlock(const NetDetectLine &line, int indexInBlock)
+        : block(line.block)
+        , index(indexInBlock)
+        , modem(line.modem)
     {
     }
-    FoundModem modem;
-    int answer;
+    quint64 block;
+    int index;
+    std::optional<FoundModem> modem;
 };
 
-const ModemOfLine *modemOfLine(const QTextBlock &block)
+const LineOfBlock *lineOfBlock(const QTextBlock &block)
 {
-    return block.isValid() ? dynamic_cast<const ModemOfLine *>(block.userData()) : nullptr;
+    return block.isValid() ? dynamic_cast<const LineOfBlock *>(block.userData()) : nullptr;
+}
+
+// The answer a line belongs to, if it belongs to one.
+const LineOfBlock *answerLine(const QTextBlock &block)
+{
+    const LineOfBlock *line = lineOfBlock(block);
+    return line && line->modem ? line : nullptr;
 }
 
 QFont fixedFont()
@@ -63,7 +75,6 @@ TfrmNetDetect::TfrmNetDetect(NetDetector &detector, QWidget *owner)
     m_memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_memo1->setMaximumBlockCount(static_cast<int>(NetDetector::maxLines));
     m_memo1->viewport()->installEventFilter(this);
 
     auto *buttons = new QHBoxLayout;
@@ -78,11 +89,10 @@ TfrmNetDetect::TfrmNetDetect(NetDetector &detector, QWidget *owner)
     connect(m_button2, &QPushButton::clicked, &m_detector, &NetDetector::detect);
     connect(m_btnUseModem, &QPushButton::clicked, this, &TfrmNetDetect::chooseCurrentModem);
     connect(m_memo1, &QPlainTextEdit::cursorPositionChanged, this, &TfrmNetDetect::updateUseButton);
-    connect(&m_detector, &NetDetector::cleared, this, &TfrmNetDetect::clearText);
-    connect(&m_detector, &NetDetector::lineAdded, this, &TfrmNetDetect::appendLine);
-    for (const NetDetectLine &line : m_detector.lines())
-        appendLine(line);
-    updateUseButton();
+    m_refreshTimer.setSingleShot(true);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &TfrmNetDetect::refresh);
+    connect(&m_detector, &NetDetector::changed, this, &TfrmNetDetect::scheduleRefresh);
+    refresh();
 }
 
 void TfrmNetDetect::showWindow()
@@ -96,31 +106,60 @@ void TfrmNetDetect::showWindow()
     activateWindow();
 }
 
-void TfrmNetDetect::appendLine(const NetDetectLine &line)
+// Rebuilds the text at once, unless it was rebuilt a moment ago: then once
+// that moment is over.
+void TfrmNetDetect::scheduleRefresh()
 {
-    QScrollBar *bar = m_memo1->verticalScrollBar();
-    const bool atEnd = bar->value() == bar->maximum();
-    QTextCursor cursor(m_memo1->document());
-    cursor.movePosition(QTextCursor::End);
-    if (m_lineCount > 0)
-        cursor.insertBlock();
-    cursor.insertText(line.text);
-    if (line.modem) {
-        if (line.text.startsWith(QLatin1String("From: ")))
-            ++m_answerCount;
-        cursor.block().setUserData(new ModemOfLine(*line.modem, m_answerCount));
-    }
-    ++m_lineCount;
-    if (atEnd)
-        bar->setValue(bar->maximum());
-    updateUseButton();
+    if (m_refreshTimer.isActive())
+        return;
+    const qint64 since = m_sinceRefresh.isValid() ? m_sinceRefresh.elapsed() : qint64{refreshIntervalMs};
+    if (since >= refreshIntervalMs)
+        refresh();
+    else
+        m_refreshTimer.start(static_cast<int>(refreshIntervalMs - since));
 }
 
-void TfrmNetDetect::clearText()
+// Writes the detector's lines anew. The cursor stays on its line of its
+// sender's block (or at its line number when it is on no block), and the
+// view stays at the end when it was there.
+void TfrmNetDetect::refresh()
 {
-    m_memo1->clear();
-    m_lineCount = 0;
-    m_answerCount = 0;
+    m_refreshTimer.stop();
+    m_sinceRefresh.start();
+    const QTextBlock cursorBlock = m_memo1->textCursor().block();
+    const LineOfBlock *cursorLine = lineOfBlock(cursorBlock);
+    const std::optional<std::pair<quint64, int>> cursorAt =
+        cursorLine ? std::optional(std::pair(cursorLine->block, cursorLine->index)) : std::nullopt;
+    int cursorBlockNumber = cursorBlock.blockNumber();
+    QScrollBar *bar = m_memo1->verticalScrollBar();
+    const bool atEnd = bar->value() == bar->maximum();
+    const int scrolled = bar->value();
+
+    QTextDocument *document = m_memo1->document();
+    document->clear();
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    quint64 previousBlock = 0;
+    int indexInBlock = 0;
+    bool first = true;
+    for (const NetDetectLine &line : m_detector.lines()) {
+        if (!first)
+            cursor.insertBlock();
+        first = false;
+        cursor.insertText(line.text);
+        if (line.block == 0)
+            continue;
+        indexInBlock = line.block == previousBlock ? indexInBlock + 1 : 0;
+        previousBlock = line.block;
+        if (cursorAt && *cursorAt == std::pair(line.block, indexInBlock))
+            cursorBlockNumber = cursor.blockNumber();
+        cursor.block().setUserData(new LineOfBlock(line, indexInBlock));
+    }
+    cursor.endEditBlock();
+
+    const QTextBlock restored = document->findBlockByNumber(std::min(cursorBlockNumber, document->blockCount() - 1));
+    m_memo1->setTextCursor(QTextCursor(restored));
+    bar->setValue(atEnd ? bar->maximum() : scrolled);
     updateUseButton();
 }
 
@@ -131,8 +170,8 @@ QString TfrmNetDetect::text() const
 
 std::optional<FoundModem> TfrmNetDetect::currentModem() const
 {
-    const ModemOfLine *lineData = modemOfLine(m_memo1->textCursor().block());
-    return lineData ? std::optional<FoundModem>(lineData->modem) : std::nullopt;
+    const LineOfBlock *line = answerLine(m_memo1->textCursor().block());
+    return line ? line->modem : std::nullopt;
 }
 
 // "use modem" is there for the answer the cursor is in; that answer is
@@ -141,11 +180,11 @@ void TfrmNetDetect::updateUseButton()
 {
     QList<QTextEdit::ExtraSelection> marks;
     const QTextBlock current = m_memo1->textCursor().block();
-    if (const ModemOfLine *lineData = modemOfLine(current)) {
+    if (const LineOfBlock *line = answerLine(current)) {
         QTextBlock first = current;
-        while (modemOfLine(first.previous()) && modemOfLine(first.previous())->answer == lineData->answer)
+        while (answerLine(first.previous()) && answerLine(first.previous())->block == line->block)
             first = first.previous();
-        for (QTextBlock block = first; modemOfLine(block) && modemOfLine(block)->answer == lineData->answer;
+        for (QTextBlock block = first; answerLine(block) && answerLine(block)->block == line->block;
              block = block.next()) {
             QTextEdit::ExtraSelection mark;
             mark.cursor = QTextCursor(block);

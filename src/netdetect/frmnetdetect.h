@@ -2,6 +2,8 @@
 
 #include "netdetect/netdetector.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 
 class QPlainTextEdit;
@@ -10,9 +12,9 @@ class QPushButton;
 namespace z7 {
 
 // The network discovery tool window: a button that sends the request and a
-// read-only text that lists everything the listener received. Created at
-// start and shown on demand; a double click on an answer (or "use modem")
-// offers that modem to the link panel.
+// read-only text that shows the detector's lines. Created at start and
+// shown on demand; a double click on an answer (or "use modem") offers that
+// modem to the link panel.
 class TfrmNetDetect : public QWidget
 {
     Q_OBJECT
@@ -21,6 +23,10 @@ public:
 
     // Shows the window centred on its owner, or raises it when it is shown.
     void showWindow();
+
+    // The shortest time between two rebuilds of the text while datagrams
+    // keep coming.
+    static constexpr int refreshIntervalMs = 100;
 
     QString text() const;
     // The modem of the line the text cursor is on.
@@ -33,8 +39,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void appendLine(const NetDetectLine &line);
-    void clearText();
+    void scheduleRefresh();
+    void refresh();
     void updateUseButton();
     void chooseCurrentModem();
 
@@ -42,8 +48,8 @@ private:
     QPushButton *m_button2;
     QPushButton *m_btnUseModem;
     QPlainTextEdit *m_memo1;
-    int m_lineCount = 0;
-    int m_answerCount = 0;
+    QTimer m_refreshTimer;
+    QElapsedTimer m_sinceRefresh;
 };
 
 } // namespace z7

@@ -1,6 +1,7 @@
 #include "netdetect/netdetectpacket.h"
 
 #include "core/modeltable.h"
+#include "core/textutil.h"
 
 namespace z7 {
 
@@ -21,20 +22,13 @@ QString hexBytes(const QByteArray &bytes, QStringView separator)
     return parts.join(separator);
 }
 
-// Text up to the first NUL; control characters are written as "[$XX]" so
-// that a call sign can never break the window's lines.
+// Text up to the first NUL, byte for byte, with control and direction
+// characters escaped so that a call sign can neither break the window's
+// lines nor reorder them.
 QString callSignText(const QByteArray &field)
 {
     const qsizetype nul = field.indexOf('\0');
-    QString text;
-    for (const char byte : nul < 0 ? field : field.left(nul)) {
-        const auto code = static_cast<quint8>(byte);
-        if (code < 32 || code == 127)
-            text += QStringLiteral("[$%1]").arg(code, 2, 16, QLatin1Char('0')).toUpper();
-        else
-            text += QChar(code);
-    }
-    return text;
+    return escapedForDisplay(QString::fromLatin1(nul < 0 ? field : field.left(nul)));
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 #include "support/testutil.h"
 
 #include <QNetworkDatagram>
+#include <QSignalSpy>
 #include <QUdpSocket>
 
 #include <httplib.h>
@@ -46,6 +47,17 @@ TEST_F(DiscoveryTest, AnswersTheRequestWithThe32ByteDescription)
 TEST_F(DiscoveryTest, OtherDatagramsGetNoAnswer)
 {
     EXPECT_TRUE(ask("hello").isEmpty());
+}
+
+// Tests that need to know which requests reached the modem (and which did
+// not) hear it from the responder, once per request, with its destination.
+TEST_F(DiscoveryTest, SaysWhereEachRequestItAnswersWasSent)
+{
+    QSignalSpy requests(&simulator.discovery(), &DiscoveryResponder::requestReceived);
+    EXPECT_TRUE(ask("hello").isEmpty());
+    EXPECT_EQ(ask(QByteArray("KM6N\x00\x01", 6)).size(), 32);
+    ASSERT_EQ(requests.count(), 1);
+    EXPECT_EQ(requests.at(0).at(0).value<QHostAddress>(), QHostAddress(QHostAddress::LocalHost));
 }
 
 TEST_F(DiscoveryTest, MalformedAnswersOnRequest)

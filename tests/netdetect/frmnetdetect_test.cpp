@@ -7,6 +7,7 @@
 #include "link/linkpanel.h"
 #include "modemsim/modemsimulator.h"
 #include "netdetect/frmnetdetect.h"
+#include "senders.h"
 #include "support/fixedports.h"
 #include "support/scripteddialogs.h"
 #include "support/testutil.h"
@@ -14,6 +15,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,6 +50,19 @@ sim::ModemSimulator &startedSimulator(sim::ModemSimulator &simulator)
 bool waitForAnswer(const NetDetector &detector)
 {
     return test::waitFor([&] { return detector.lineTexts().contains(QStringLiteral("CALL: N0CALL")); });
+}
+
+// The window rebuilds its text at most every so often: waits until it shows.
+bool waitForText(const TfrmNetDetect &window, const QString &part)
+{
+    return test::waitFor([&] { return window.text().contains(part); });
+}
+
+QByteArray answerOf(const char *callSign, quint16 tcpPort)
+{
+    sim::SimIdentity identity;
+    identity.callSign = callSign;
+    return sim::DiscoveryResponder::answer(identity, tcpPort, 2);
 }
 
 void doubleClickLine(QPlainTextEdit *memo, int line)
@@ -84,7 +100,7 @@ TEST_F(NetDetectWindowTest, ToolWindowWithButtonAndFixedWidthText)
 TEST_F(NetDetectWindowTest, ButtonClearsSearchesAndListsTheAnswer)
 {
     QTest::mouseClick(child<QPushButton>("Button2"), Qt::LeftButton);
-    ASSERT_TRUE(waitForAnswer(detector));
+    ASSERT_TRUE(waitForText(window, QStringLiteral("CALL: N0CALL")));
     const QStringList lines = window.text().split(u'\n');
     ASSERT_EQ(lines.size(), 8);
     EXPECT_EQ(lines.at(0), QStringLiteral("From: 127.0.0.1 (%1) on lo").arg(simulator.discovery().port()));
@@ -106,7 +122,7 @@ TEST_F(NetDetectWindowTest, DoubleClickOrButtonOnAnAnswerChoosesItsModem)
     detector.detect();
     ASSERT_TRUE(waitForAnswer(detector));
     peer.writeDatagram(QByteArray(31, 'x'), QHostAddress::LocalHost, detector.listenPort());
-    ASSERT_TRUE(test::waitFor([&] { return window.text().contains(QStringLiteral("LENGTH")); }));
+    ASSERT_TRUE(waitForText(window, QStringLiteral("LENGTH")));
 
     doubleClickLine(memo, 9);   // the faulty one's INFO line
     EXPECT_EQ(chosen.count(), 0);
@@ -128,19 +144,112 @@ TEST_F(NetDetectWindowTest, DoubleClickOrButtonOnAnAnswerChoosesItsModem)
     EXPECT_EQ(chosen.count(), 2);
 }
 
-TEST_F(NetDetectWindowTest, TwoAnswersOfOneModemAreMarkedApart)
+TEST_F(NetDetectWindowTest, AnswersOfTwoSendersAreMarkedApart)
 {
-    const QString responder = QStringLiteral("127.0.0.1:%1").arg(simulator.discovery().port());
-    detector.setDestinations(responder + u',' + responder);
+    QUdpSocket peer;
+    ASSERT_TRUE(peer.bind(QHostAddress::LocalHost, 0));
     detector.detect();
-    ASSERT_TRUE(test::waitFor([&] { return detector.lineTexts().count(QStringLiteral("CALL: N0CALL")) == 2; }));
+    ASSERT_TRUE(waitForAnswer(detector));
+    peer.writeDatagram(answerOf("PEER", 4000), QHostAddress::LocalHost, detector.listenPort());
+    ASSERT_TRUE(waitForText(window, QStringLiteral("CALL: PEER")));
     QPlainTextEdit *memo = child<QPlainTextEdit>("Memo1");
     for (int line : {0, 7, 8, 15}) {
         memo->setTextCursor(QTextCursor(memo->document()->findBlockByNumber(line)));
         const QList<QTextEdit::ExtraSelection> marks = memo->extraSelections();
         ASSERT_EQ(marks.size(), 8) << line;
         EXPECT_EQ(marks.constFirst().cursor.block().blockNumber(), line / 8 * 8) << line;
+        EXPECT_EQ(window.currentModem()->tcpPort, line < 8 ? simulator.telnetPort() : 4000) << line;
     }
+}
+
+// The text is written anew as datagrams come; the cursor stays with the
+// answer it was on, so "use modem" never takes another modem than the one
+// marked, even when the lines before it grew.
+TEST_F(NetDetectWindowTest, CursorStaysWithItsAnswerWhenLinesBeforeItChange)
+{
+    QUdpSocket first;
+    QUdpSocket second;
+    ASSERT_TRUE(first.bind(QHostAddress::LocalHost, 0));
+    ASSERT_TRUE(second.bind(QHostAddress::LocalHost, 0));
+    detector.detect();
+    ASSERT_TRUE(waitForAnswer(detector));
+    first.writeDatagram(QByteArray("not an answer"), QHostAddress::LocalHost, detector.listenPort());
+    ASSERT_TRUE(waitForText(window, QStringLiteral("LENGTH")));
+    second.writeDatagram(answerOf("SECOND", 4002), QHostAddress::LocalHost, detector.listenPort());
+    ASSERT_TRUE(waitForText(window, QStringLiteral("CALL: SECOND")));
+
+    // The responder's answer, the first sender's three lines, then the
+    // second sender's answer with its SERN line at 14.
+    QPlainTextEdit *memo = child<QPlainTextEdit>("Memo1");
+    memo->setTextCursor(QTextCursor(memo->document()->findBlockByNumber(14)));
+    ASSERT_TRUE(memo->textCursor().block().text().startsWith(QLatin1String("SERN: ")));
+    ASSERT_EQ(window.currentModem()->tcpPort, 4002);
+
+    first.writeDatagram(answerOf("FIRST", 4001), QHostAddress::LocalHost, detector.listenPort());
+    ASSERT_TRUE(waitForText(window, QStringLiteral("CALL: FIRST")));
+    EXPECT_EQ(memo->textCursor().blockNumber(), 19);
+    EXPECT_TRUE(memo->textCursor().block().text().startsWith(QLatin1String("SERN: ")));
+    ASSERT_TRUE(window.currentModem());
+    EXPECT_EQ(window.currentModem()->tcpPort, 4002);
+    const QList<QTextEdit::ExtraSelection> marks = memo->extraSelections();
+    ASSERT_EQ(marks.size(), 8);
+    EXPECT_EQ(marks.constFirst().cursor.block().blockNumber(), 16);
+}
+
+// The window keeps the modem's answer while a flood of datagrams from a
+// thousand other senders comes in, forged answers among them.
+TEST(NetDetectWindowFlood, KeepsTheModemsAnswerThrough100000JunkDatagrams)
+{
+    sim::ModemSimulator simulator;
+    NetDetectOptions options = loopbackOptions(startedSimulator(simulator));
+    options.clock = [] { return qint64{0}; };   // time stands still: every answer counts as asked for
+    NetDetector detector(options);
+    TfrmNetDetect window(detector);
+    window.show();
+    detector.detect();
+    const QString modemLine = QStringLiteral("From: 127.0.0.1 (%1) on lo").arg(simulator.discovery().port());
+    ASSERT_TRUE(waitForText(window, QStringLiteral("CALL: N0CALL")));
+    const QString answer = window.text();
+
+    constexpr int senderCount = 1000;
+    constexpr int total = 100000;
+    constexpr int batch = 100;   // more than one turn of the listener takes, less than its receive buffer holds
+    test::LoopbackSenders senders(senderCount, 2);
+    ASSERT_TRUE(senders.ok(senderCount));
+    QRandomGenerator random(100000);
+    const auto junk = [&](int number) {
+        switch (number % 10) {
+        case 0: return answerOf("FORGED", static_cast<quint16>(5000 + number % senderCount));
+        case 1: return QByteArray(32, 'K');
+        case 2: return answerOf("ODDTYPE", 1).replace(5, 1, "\x07");
+        case 3: return netDetectRequest();
+        case 4: return answerOf("SHORT", 1).left(31);
+        default: {
+            QByteArray bytes(random.bounded(100), Qt::Uninitialized);
+            for (char &byte : bytes)
+                byte = static_cast<char>(random.bounded(256));
+            return bytes;
+        }
+        }
+    };
+    for (int sent = 0; sent < total;) {
+        for (int i = 0; i < batch; ++i, ++sent)
+            ASSERT_TRUE(senders.send(sent % senderCount, junk(sent), detector.listenPort())) << sent;
+        ASSERT_TRUE(test::waitFor([&] { return detector.datagramCount() == quint64(sent) + 1; })) << sent;
+    }
+
+    // The window has caught up when it shows what the detector holds.
+    ASSERT_TRUE(test::waitFor([&] { return window.text() == detector.lineTexts().join(u'\n'); }));
+    const QString text = window.text();
+    EXPECT_TRUE(text.startsWith(answer)) << text.left(300).toStdString();
+    // The list is full: the modem, the hundred senders of forged answers
+    // (each pushed out junk) and junk; the rest is counted.
+    EXPECT_EQ(text.count(QStringLiteral("From: ")), NetDetector::maxSenders);
+    EXPECT_EQ(text.count(QStringLiteral("CALL: FORGED")), senderCount / 10);
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\nINFO: \\d+ more datagrams not listed [^\\n]*$"))));
+    auto *memo = window.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
+    memo->setTextCursor(QTextCursor(memo->document()->findBlockByNumber(2)));
+    EXPECT_EQ(window.currentModem(), (FoundModem{QStringLiteral("127.0.0.1"), simulator.telnetPort()}));
 }
 
 // The main window with the discovery: "D" opens it and a chosen modem

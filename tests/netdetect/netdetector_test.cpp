@@ -2,6 +2,7 @@
 // 127.0.0.1 only.
 #include "modemsim/modemsimulator.h"
 #include "netdetect/netdetector.h"
+#include "senders.h"
 #include "support/testutil.h"
 
 #include <QNetworkDatagram>
@@ -19,9 +20,18 @@ using sim::DiscoveryResponder;
 
 const QString loopback = QStringLiteral("127.0.0.1");
 
-NetDetectOptions loopbackOptions(quint16 listenPort = 0)
+// A clock the test sets; time stands still unless the test moves it.
+struct FakeClock
+{
+    std::shared_ptr<qint64> now = std::make_shared<qint64>(1000000);
+    std::function<qint64()> source() const { return [now = now] { return *now; }; }
+    void advance(qint64 ms) const { *now += ms; }
+};
+
+NetDetectOptions loopbackOptions(quint16 listenPort = 0, const FakeClock &clock = {})
 {
     NetDetectOptions options;
+    options.clock = clock.source();
     options.listenPort = listenPort;
     options.listenAddress = QHostAddress(QHostAddress::LocalHost);
     options.destinations = QString();   // set by each test before it sends
@@ -37,7 +47,8 @@ protected:
         ASSERT_TRUE(simulator.startTelnet());
         ASSERT_TRUE(simulator.startDiscovery(0));
         ASSERT_TRUE(marker.bind(QHostAddress::LocalHost, 0));
-        detector = std::make_unique<NetDetector>(loopbackOptions());
+        ASSERT_TRUE(peer.bind(QHostAddress::LocalHost, 0));
+        detector = std::make_unique<NetDetector>(loopbackOptions(0, clock));
         ASSERT_TRUE(detector->isListening());
         sendTo({responderPort()});
     }
@@ -68,9 +79,38 @@ protected:
         }
         marker.writeDatagram(QByteArray("mark"), QHostAddress::LocalHost, detector->listenPort());
         const QString markerLine = fromLine(marker.localPort());
-        EXPECT_TRUE(test::waitFor([&] { return detector->lineTexts().contains(markerLine); }));
-        QStringList lines = detector->lineTexts();
-        return lines.mid(0, lines.indexOf(markerLine));
+        const auto markerAt = [&](const QStringList &lines) {
+            return std::find_if(lines.begin(), lines.end(), [&](const QString &line) { return line.startsWith(markerLine); });
+        };
+        EXPECT_TRUE(test::waitFor([&] {
+            const QStringList lines = detector->lineTexts();
+            return markerAt(lines) != lines.end();
+        }));
+        const QStringList lines = detector->lineTexts();
+        return QStringList(lines.begin(), markerAt(lines));
+    }
+
+    // Sends from the peer and waits until the detector has taken it.
+    void sendFromPeer(const QByteArray &datagram)
+    {
+        const quint64 before = detector->datagramCount();
+        peer.writeDatagram(datagram, QHostAddress::LocalHost, detector->listenPort());
+        EXPECT_TRUE(test::waitFor([&] { return detector->datagramCount() == before + 1; }));
+    }
+
+    // The lines of one sender's block.
+    QStringList blockOf(const QString &fromLinePrefix) const
+    {
+        const QList<NetDetectLine> lines = detector->lines();
+        QStringList block;
+        quint64 id = 0;
+        for (const NetDetectLine &line : lines) {
+            if (id == 0 && line.block != 0 && line.text.startsWith(fromLinePrefix))
+                id = line.block;
+            if (id != 0 && line.block == id)
+                block.append(line.text);
+        }
+        return block;
     }
 
     QStringList answerLines(const QStringList &fields)
@@ -78,10 +118,19 @@ protected:
         return QStringList{fromLine(responderPort())} + fields + QStringList{QString()};
     }
 
+    FakeClock clock;
     sim::ModemSimulator simulator;
     QUdpSocket marker;
+    QUdpSocket peer;
     std::unique_ptr<NetDetector> detector;
 };
+
+QByteArray answerOf(const char *callSign, quint16 tcpPort = 4000)
+{
+    sim::SimIdentity identity;
+    identity.callSign = callSign;
+    return DiscoveryResponder::answer(identity, tcpPort, 2);
+}
 
 TEST_F(NetDetectorTest, ListsTheLocalAddressAtStart)
 {
@@ -163,14 +212,12 @@ TEST_F(NetDetectorTest, BrokenDestinationSettingSendsNothing)
     }
 }
 
-TEST_F(NetDetectorTest, RandomDatagramsAreListedAndTheListenerGoesOn)
+TEST_F(NetDetectorTest, RandomDatagramsAreTakenAndTheListenerGoesOn)
 {
     QRandomGenerator random(1101);
-    QUdpSocket peer;
-    ASSERT_TRUE(peer.bind(QHostAddress::LocalHost, 0));
-    const QString peerLine = fromLine(peer.localPort());
     detector->detect();
     ASSERT_EQ(linesUpToMarker().size(), 8);
+    const quint64 before = detector->datagramCount();
     int sent = 0;
     for (int batch = 0; batch < 10; ++batch) {
         for (int i = 0; i < 50; ++i, ++sent) {
@@ -181,12 +228,154 @@ TEST_F(NetDetectorTest, RandomDatagramsAreListedAndTheListenerGoesOn)
                 datagram.replace(0, 5, QByteArray("KM6N\0", 5));
             peer.writeDatagram(datagram, QHostAddress::LocalHost, detector->listenPort());
         }
-        ASSERT_TRUE(test::waitFor([&] { return detector->lineTexts().count(peerLine) == sent; })) << batch;
+        ASSERT_TRUE(test::waitFor([&] { return detector->datagramCount() == before + quint64(sent); })) << batch;
+        // One block for the peer, whatever it sent last.
+        EXPECT_EQ(detector->lineTexts().count(fromLine(peer.localPort())), 1);
     }
     detector->detect();
     const QStringList lines = linesUpToMarker();
     ASSERT_EQ(lines.size(), 8);
     EXPECT_EQ(lines.at(0), fromLine(responderPort()));
+}
+
+// Each sender keeps the lines of its latest datagram; a datagram that is
+// not an answer does not replace the sender's answer and is only counted.
+TEST_F(NetDetectorTest, EachSenderKeepsItsLatestAnswer)
+{
+    const QString peerLine = fromLine(peer.localPort());
+    detector->detect();
+    linesUpToMarker();
+    sendFromPeer("not an answer");
+    EXPECT_EQ(blockOf(peerLine), (QStringList{peerLine, QStringLiteral("INFO: NO VALID KM6N PACKET LENGTH"), QString()}));
+    sendFromPeer(answerOf("FIRST"));
+    sendFromPeer(answerOf("SECOND", 4001));
+    QStringList block = blockOf(peerLine);
+    ASSERT_EQ(block.size(), 8);
+    EXPECT_EQ(block.at(4), QStringLiteral("PORT: 4001"));
+    EXPECT_EQ(block.at(6), QStringLiteral("CALL: SECOND"));
+
+    sendFromPeer(QByteArray(32, 'x'));
+    sendFromPeer(netDetectRequest());
+    EXPECT_EQ(blockOf(peerLine), block);
+    EXPECT_EQ(detector->lineTexts().constLast(),
+              QStringLiteral("INFO: 2 more datagrams not listed (at most 256 senders are kept, answers first)"));
+    EXPECT_EQ(detector->lineTexts().count(peerLine), 1);
+
+    // The responder asked twice answers twice: one block.
+    sendTo({responderPort(), responderPort()});
+    detector->detect();
+    ASSERT_TRUE(test::waitFor([&] { return detector->datagramCount() == 2; }));
+    EXPECT_EQ(linesUpToMarker().size(), 8);
+}
+
+// Answers that come while no request of ours is outstanding (none sent, or
+// the last more than the answer window ago) are listed, marked as such.
+TEST_F(NetDetectorTest, AnswersNobodyAskedForAreMarked)
+{
+    const QString peerLine = fromLine(peer.localPort());
+    const QString unsolicited = peerLine + QStringLiteral(", unsolicited");
+    struct Case
+    {
+        const char *name;
+        qint64 after;   // ms after the request
+        bool marked;
+    };
+    const Case cases[] = {
+        {"at once", 0, false},
+        {"at the end of the window", NetDetector::answerWindowMs, false},
+        {"just after it", NetDetector::answerWindowMs + 1, true},
+        {"a minute after", 60000, true},
+    };
+    sendTo({marker.localPort()});   // a request that nobody answers
+    for (const Case &c : cases) {
+        detector->detect();
+        clock.advance(c.after);
+        sendFromPeer(answerOf("LATE"));
+        const QStringList block = blockOf(peerLine);
+        ASSERT_EQ(block.size(), 8) << c.name;
+        EXPECT_EQ(block.at(0), c.marked ? unsolicited : peerLine) << c.name;
+        EXPECT_EQ(detector->lines().constLast().modem, (FoundModem{loopback, 4000})) << c.name;
+    }
+
+    // Before any request, and after a search that could send nothing.
+    NetDetector fresh(loopbackOptions(0, clock));
+    const quint16 port = fresh.listenPort();
+    peer.writeDatagram(answerOf("EARLY"), QHostAddress::LocalHost, port);
+    ASSERT_TRUE(test::waitFor([&] { return fresh.datagramCount() == 1; }));
+    EXPECT_TRUE(fresh.lineTexts().contains(unsolicited));
+    fresh.setDestinations(QStringLiteral("010.0.0.1"));
+    fresh.detect();
+    peer.writeDatagram(answerOf("EARLY"), QHostAddress::LocalHost, port);
+    ASSERT_TRUE(test::waitFor([&] { return fresh.datagramCount() == 1; }));
+    EXPECT_TRUE(fresh.lineTexts().contains(unsolicited));
+}
+
+// When the list is full, a new sender only takes the place of one that ranks
+// lower: answers to the request first, then answers nobody asked for, then
+// anything else, the least recently heard going first.
+TEST_F(NetDetectorTest, AFullListKeepsTheAnswers)
+{
+    const int junkSenders = NetDetector::maxSenders + 20;
+    test::LoopbackSenders senders(junkSenders + 3, 1);
+    ASSERT_TRUE(senders.ok(junkSenders + 3));
+    const auto send = [&](int sender, const QByteArray &datagram) {
+        const quint64 before = detector->datagramCount();
+        ASSERT_TRUE(senders.send(sender, datagram, detector->listenPort()));
+        ASSERT_TRUE(test::waitFor([&] { return detector->datagramCount() == before + 1; }));
+    };
+    const auto listed = [&](int sender) {
+        return !blockOf(QStringLiteral("From: %1 (").arg(senders.address(sender).toString())).isEmpty();
+    };
+
+    detector->detect();
+    const QStringList answer = linesUpToMarker();
+    ASSERT_EQ(answer.size(), 8);
+    // The responder and the marker are two senders; junk fills the rest.
+    for (int sender = 0; sender < junkSenders; ++sender)
+        send(sender, QByteArray("junk from a sender of its own"));
+    EXPECT_EQ(detector->lineTexts().mid(0, 8), answer);
+    EXPECT_TRUE(listed(0));
+    EXPECT_TRUE(listed(NetDetector::maxSenders - 3));
+    EXPECT_FALSE(listed(NetDetector::maxSenders - 2));
+    EXPECT_EQ(detector->lineTexts().constLast(),
+              QStringLiteral("INFO: 22 more datagrams not listed (at most 256 senders are kept, answers first)"));
+
+    // A new answer pushes out the least recently heard junk (the marker),
+    // an answer nobody asked for the next; more junk from a new sender is
+    // only counted.
+    const QString markerLine = fromLine(marker.localPort());
+    EXPECT_FALSE(blockOf(markerLine).isEmpty());
+    send(junkSenders, answerOf("ANSWER"));
+    EXPECT_TRUE(blockOf(markerLine).isEmpty());
+    EXPECT_TRUE(listed(0));
+    EXPECT_TRUE(listed(junkSenders));
+    clock.advance(NetDetector::answerWindowMs + 1);
+    send(junkSenders + 1, answerOf("UNASKED"));
+    EXPECT_FALSE(listed(0));
+    EXPECT_TRUE(listed(1));
+    EXPECT_TRUE(listed(junkSenders + 1));
+    send(junkSenders + 2, QByteArray("more junk"));
+    EXPECT_FALSE(listed(junkSenders + 2));
+    EXPECT_EQ(detector->lineTexts().mid(0, 8), answer);
+    EXPECT_EQ(detector->lineTexts().constLast(),
+              QStringLiteral("INFO: 23 more datagrams not listed (at most 256 senders are kept, answers first)"));
+    EXPECT_EQ(detector->lineTexts().count(QStringLiteral("CALL: ANSWER")), 1);
+    EXPECT_EQ(detector->lineTexts().count(QStringLiteral("CALL: UNASKED")), 1);
+}
+
+// Bursts of more datagrams than one turn of the listener takes, one after
+// the other: every datagram of every burst is read.
+TEST_F(NetDetectorTest, BurstsLargerThanOneTurnAreReadWhole)
+{
+    test::LoopbackSenders senders(1, 3);
+    ASSERT_TRUE(senders.ok(1));
+    const quint64 before = detector->datagramCount();
+    int sent = 0;
+    for (int burst = 0; burst < 5; ++burst) {
+        for (int i = 0; i < 100; ++i, ++sent)
+            ASSERT_TRUE(senders.send(0, QByteArray("burst"), detector->listenPort()));
+        ASSERT_TRUE(test::waitFor([&] { return detector->datagramCount() == before + quint64(sent); })) << burst;
+    }
 }
 
 TEST(NetDetectorPortInUse, SaysSoAndListensOnceThePortIsFree)

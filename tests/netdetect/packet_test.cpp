@@ -59,7 +59,9 @@ TEST(NetDetectPacket, FieldsAtTheirLimits)
         {"call sign of 8 without NUL", with(sampleAnswer(), 23, "ABCDEFGH"), 5, QStringLiteral("CALL: ABCDEFGH")},
         {"call sign ends at the first NUL", with(sampleAnswer(), 23, QByteArray("AB\0CD", 5)), 5, QStringLiteral("CALL: AB")},
         {"empty call sign", with(sampleAnswer(), 23, QByteArray(8, '\0')), 5, QStringLiteral("CALL: ")},
-        {"control bytes cannot break lines", with(sampleAnswer(), 23, "A\r\nB\x7F"), 5, QStringLiteral("CALL: A[$0D][$0A]B[$7F]")},
+        {"control bytes cannot break lines", with(sampleAnswer(), 23, "A\r\nB\x7F"), 5, QStringLiteral("CALL: A\\x0d\\x0aB\\x7f")},
+        {"C1 controls are escaped too", with(sampleAnswer(), 23, QByteArray("\x85Z\x9B\0", 4)), 5, QStringLiteral("CALL: \\x85Z\\x9b")},
+        {"escape starts a line of its own", with(sampleAnswer(), 23, "\x1B[2J"), 5, QStringLiteral("CALL: \\x1b[2J")},
         {"Latin-1 byte by byte", with(sampleAnswer(), 23, QByteArray("\xC4Z\0", 3)), 5, QStringLiteral("CALL: \u00C4Z")},
         {"last byte is not read", with(sampleAnswer(), 31, "\xFF"), 5, QStringLiteral("CALL: TEST")},
         {"S38 in upper case", with(sampleAnswer(), 22, "\xAB"), 4, QStringLiteral(" S38: AB")},
@@ -139,16 +141,75 @@ TEST(NetDetectPacket, RandomDatagramsAlwaysGiveAWellFormedResult)
     }
 }
 
+// Every part is read as the decimal number it shows, or the whole setting
+// is refused: a typo must never send the request somewhere else.
 TEST(NetDetectDestinations, SettingTextParsedOrRefusedAsAWhole)
 {
-    const QHostAddress loopback(QStringLiteral("127.0.0.1"));
     using List = QList<NetDetectDestination>;
-    EXPECT_EQ(parseNetDetectDestinations(QStringLiteral("127.0.0.1"), 1101), List({{loopback, 1101}}));
-    EXPECT_EQ(parseNetDetectDestinations(QStringLiteral(" 127.0.0.1:4000, 127.255.255.255 "), 1101),
-              List({{loopback, 4000}, {QHostAddress(QStringLiteral("127.255.255.255")), 1101}}));
-    for (const char *broken : {"", " , ", "localhost", "127.0.0.1:0", "127.0.0.1:65536", "127.0.0.1:x", "::1",
-                               "127.0.0.1, nonsense", "127.1", "300.0.0.1"})
-        EXPECT_FALSE(parseNetDetectDestinations(QLatin1String(broken), 1101)) << broken;
+    const auto to = [](const char *address, quint16 port) {
+        return NetDetectDestination{QHostAddress(QLatin1String(address)), port};
+    };
+    struct Case
+    {
+        const char *setting;
+        std::optional<List> parsed;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", List{to("127.0.0.1", 1101)}},
+        {" 127.0.0.1:4000, 127.255.255.255 ", List{to("127.0.0.1", 4000), to("127.255.255.255", 1101)}},
+        {"10.0.0.1 192.168.1.255:1101", List{to("10.0.0.1", 1101), to("192.168.1.255", 1101)}},
+        {"0.0.0.0", List{to("0.0.0.0", 1101)}},
+        {"255.255.255.255:65535", List{to("255.255.255.255", 65535)}},
+        {"10.0.0.1:1", List{to("10.0.0.1", 1)}},
+        {"10.0.0.1:80", List{to("10.0.0.1", 80)}},
+        {"100.200.250.10:10", List{to("100.200.250.10", 10)}},
+        // leading zeros, signs and other ways of writing a number
+        {"010.0.0.1", std::nullopt},
+        {"10.0.0.01", std::nullopt},
+        {"00.0.0.1", std::nullopt},
+        {"10.0.0.000", std::nullopt},
+        {"0x0A.0.0.1", std::nullopt},
+        {"+10.0.0.1", std::nullopt},
+        {"10.-0.0.1", std::nullopt},
+        {"1e1.0.0.1", std::nullopt},
+        {"10.0.0.1:0080", std::nullopt},
+        {"10.0.0.1:+80", std::nullopt},
+        {"10.0.0.1:-80", std::nullopt},
+        {"10.0.0.1:080", std::nullopt},
+        {"10.0.0.1:00", std::nullopt},
+        {"10.0.0.1:0x50", std::nullopt},
+        {"\u0661\u0660.0.0.1", std::nullopt},   // Arabic-Indic digits
+        {"\uFF11\uFF10.0.0.1", std::nullopt},   // full-width digits
+        {"10.0.0.1:\uFF18\uFF10", std::nullopt},
+        // out of range, short, long, empty parts
+        {"256.0.0.1", std::nullopt},
+        {"300.0.0.1", std::nullopt},
+        {"10.0.0.1:0", std::nullopt},
+        {"10.0.0.1:65536", std::nullopt},
+        {"10.0.0.1:99999", std::nullopt},
+        {"10.0.0.1:4294967297", std::nullopt},
+        {"10.0.0.1:", std::nullopt},
+        {"10.0.0.1:1101:1", std::nullopt},
+        {"127.1", std::nullopt},
+        {"10.0.1", std::nullopt},
+        {"10.0.0.1.5", std::nullopt},
+        {"10..0.1", std::nullopt},
+        {"10.0.0.", std::nullopt},
+        {".10.0.0", std::nullopt},
+        {"167772161", std::nullopt},
+        // not an IPv4 address at all, or nothing
+        {"", std::nullopt},
+        {" , ", std::nullopt},
+        {"localhost", std::nullopt},
+        {"::1", std::nullopt},
+        {"127.0.0.1:x", std::nullopt},
+        {"127.0.0.1, nonsense", std::nullopt},
+        {"127.0.0.1, 010.0.0.1", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const QString setting = QString::fromUtf8(c.setting);
+        EXPECT_EQ(parseNetDetectDestinations(setting, 1101), c.parsed) << c.setting;
+    }
 }
 
 TEST(NetDetectDestinations, BroadcastListHoldsOnlyBroadcastAddressesOfUpInterfaces)
@@ -158,6 +219,8 @@ TEST(NetDetectDestinations, BroadcastListHoldsOnlyBroadcastAddressesOfUpInterfac
         EXPECT_EQ(destination.address.protocol(), QAbstractSocket::IPv4Protocol);
         EXPECT_FALSE(destination.address.isLoopback());
         EXPECT_EQ(destination.port, 1101);
+        EXPECT_GT(destination.interfaceIndex, 0);
+        EXPECT_FALSE(destination.interfaceName.isEmpty());
     }
 }
 

@@ -56,7 +56,10 @@ void DiscoveryResponder::readPending()
         case Fault::None:
         case Fault::UnknownType: break;
         }
-        m_socket->writeDatagram(reply, datagram.senderAddress(), static_cast<quint16>(datagram.senderPort()));
+        emit requestReceived(datagram.destinationAddress());
+        QNetworkDatagram answerDatagram(reply, datagram.senderAddress(), static_cast<quint16>(datagram.senderPort()));
+        answerDatagram.setInterfaceIndex(datagram.interfaceIndex());
+        m_socket->writeDatagram(answerDatagram);
     }
 }
 

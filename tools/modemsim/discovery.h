@@ -10,9 +10,11 @@ class QUdpSocket;
 namespace z7::sim {
 
 // Answers the network discovery request ("KM6N" 00 01) with the modem's
-// 32-byte description, to the address and port the request came from. It
-// listens on loopback unless told otherwise, so that requests from beyond
-// this machine never reach it.
+// 32-byte description, to the address and port the request came from, out
+// of the interface it came in on: like a modem that answers whoever it
+// heard on its own cable, also when the asker's address is not in its own
+// network. It listens on loopback unless told otherwise, so that requests
+// from beyond this machine never reach it.
 class DiscoveryResponder : public QObject
 {
     Q_OBJECT
@@ -27,6 +29,10 @@ public:
     void setFault(Fault fault) { m_fault = fault; }
 
     static QByteArray answer(const SimIdentity &identity, quint16 tcpPort, quint8 type);
+
+signals:
+    // A request came, sent to that address; said before it is answered.
+    void requestReceived(const QHostAddress &destination);
 
 private:
     void readPending();
