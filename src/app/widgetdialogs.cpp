@@ -8,22 +8,35 @@
 
 namespace z7 {
 
+namespace {
+// Messages carry what servers, modems and files say: they are shown as
+// they stand, never read as markup.
+int showBox(QWidget *owner, QMessageBox::Icon icon, const QString &title, const QString &message,
+            QMessageBox::StandardButtons buttons)
+{
+    QMessageBox box(icon, title, message, buttons, owner);
+    box.setTextFormat(Qt::PlainText);
+    if (buttons.testFlag(QMessageBox::No))
+        box.setEscapeButton(QMessageBox::No);
+    return box.exec();
+}
+} // namespace
+
 void WidgetDialogs::errorBox(const QString &message)
 {
-    QMessageBox::critical(m_owner, QStringLiteral("Error"), message);
+    showBox(m_owner, QMessageBox::Critical, QStringLiteral("Error"), message, QMessageBox::Ok);
 }
 
 void WidgetDialogs::infoBox(const QString &message)
 {
-    QMessageBox::information(m_owner, QStringLiteral("Info"), message);
+    showBox(m_owner, QMessageBox::Information, QStringLiteral("Info"), message, QMessageBox::Ok);
 }
 
 bool WidgetDialogs::confirmBox(const QString &question)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), question,
-                    QMessageBox::Yes | QMessageBox::No, m_owner);
-    box.setEscapeButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    return showBox(m_owner, QMessageBox::Question, QStringLiteral("Confirm"), question,
+                   QMessageBox::Yes | QMessageBox::No)
+           == QMessageBox::Yes;
 }
 
 void WidgetDialogs::textToClipboard(const QString &text)
