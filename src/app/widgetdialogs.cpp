@@ -8,22 +8,35 @@
 
 namespace z7 {
 
+namespace {
+// Messages carry what servers, modems and files say: they are shown as
+// they stand, never read as markup.
+int showBox(QWidget *owner, QMessageBox::Icon icon, const QString &title, const QString &message,
+            QMessageBox::StandardButtons buttons)
+{
+    QMessageBox box(icon, title, message, buttons, owner);
+    box.setTextFormat(Qt::PlainText);
+    if (buttons.testFlag(QMessageBox::No))
+        box.setEscapeButton(QMessageBox::No);
+    return box.exec();
+}
+} // namespace
+
 void WidgetDialogs::errorBox(const QString &message)
 {
-    QMessageBox::critical(m_owner, QStringLiteral("Error"), message);
+    showBox(m_owner, QMessageBox::Critical, QStringLiteral("Error"), message, QMessageBox::Ok);
 }
 
 void WidgetDialogs::infoBox(const QString &message)
 {
-    QMessageBox::information(m_owner, QStringLiteral("Info"), message);
+    showBox(m_owner, QMessageBox::Information, QStringLiteral("Info"), message, QMessageBox::Ok);
 }
 
 bool WidgetDialogs::confirmBox(const QString &question)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), question,
-                    QMessageBox::Yes | QMessageBox::No, m_owner);
-    box.setEscapeButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    return showBox(m_owner, QMessageBox::Question, QStringLiteral("Confirm"), question,
+                   QMessageBox::Yes | QMessageBox::No)
+           == QMessageBox::Yes;
 }
 
 namespace {
@@ -31,18 +44,28 @@ QMessageBox *openBox(QMessageBox::Icon icon, const QString &title, const QString
                      QMessageBox::StandardButtons buttons = QMessageBox::Ok)
 {
     auto *box = new QMessageBox(icon, title, text, buttons, owner);
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
     return box;
+}
+
+// Modal for its window (or the program, without one), while the program runs on.
+void showWithoutWaiting(QDialog *dialog)
+{
+    if (dialog->parentWidget()) {
+        dialog->open();
+    } else {
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->show();
+    }
 }
 } // namespace
 
 void WidgetDialogs::show(Box box, const QString &message)
 {
     const bool error = box == Box::Error;
-    openBox(error ? QMessageBox::Critical : QMessageBox::Information, error ? QStringLiteral("Error") : QStringLiteral("Info"),
-            message, m_owner)
-        ->open();
+    showWithoutWaiting(openBox(error ? QMessageBox::Critical : QMessageBox::Information,
+                               error ? QStringLiteral("Error") : QStringLiteral("Info"), message, m_owner));
 }
 
 void WidgetDialogs::ask(const QString &question, std::function<void(bool)> answer)
@@ -52,7 +75,7 @@ void WidgetDialogs::ask(const QString &question, std::function<void(bool)> answe
     box->setEscapeButton(QMessageBox::No);
     QObject::connect(box, &QMessageBox::finished, box,
                      [answer = std::move(answer)](int result) { answer(result == QMessageBox::Yes); });
-    box->open();
+    showWithoutWaiting(box);
 }
 
 void WidgetDialogs::textToClipboard(const QString &text)
@@ -114,7 +137,7 @@ void openFileDialog(QFileDialog *dialog, std::function<void(const QString &)> an
         const QStringList files = dialog->selectedFiles();
         answer(result == QDialog::Accepted && !files.isEmpty() ? files.constFirst() : QString());
     });
-    dialog->open();
+    showWithoutWaiting(dialog);
 }
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "firmware/catalogue.h"
 
+#include "core/textutil.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -91,10 +93,37 @@ QString plainNameProblem(const QString &name)
     if (name == u".")
         return QStringLiteral("no file name");
     for (const QChar c : name) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F))
             return QStringLiteral("a control character");
     }
+    if (escapedForDisplay(name) != name)
+        return QStringLiteral("an invisible or direction character");
     return {};
+}
+
+ModemEntries modemEntries(const QStringList &lines, char typeLetter, qsizetype maxEntries)
+{
+    ModemEntries chosen;
+    for (const QString &entry : firmwareEntries(lines, typeLetter)) {
+        if (const QString problem = plainNameProblem(entry); !problem.isEmpty()) {
+            if (chosen.refusedCount++ < namesListed)
+                chosen.refused.append(QStringLiteral("\"%1\": %2").arg(escapedForDisplay(entry), problem));
+        } else if (chosen.entries.size() < maxEntries) {
+            chosen.entries.append(entry);
+        } else {
+            ++chosen.overLimit;
+        }
+    }
+    return chosen;
+}
+
+QString listedInBrief(const QStringList &items, qsizetype total, const QString &separator)
+{
+    const QStringList shown = items.mid(0, namesListed);
+    QString text = shown.join(separator);
+    if (total > shown.size())
+        text += separator + QStringLiteral("and %1 more").arg(total - shown.size());
+    return text;
 }
 
 } // namespace z7

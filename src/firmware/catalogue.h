@@ -29,9 +29,27 @@ QStringList catalogueLines(const QByteArray &versions, const QByteArray &beta);
 // without a trailing ".zip" in any letter case. Lines of other models drop.
 QStringList firmwareEntries(const QStringList &lines, char typeLetter);
 
+// The entries of one model as the firmware list shows them: plain names
+// only (the others are refused with the reason), at most `maxEntries`.
+struct ModemEntries
+{
+    QStringList entries;
+    QStringList refused;          // the first few, as "\"name\": reason", names escaped
+    qsizetype refusedCount = 0;   // all that were refused
+    qsizetype overLimit = 0;      // plain entries beyond `maxEntries`
+};
+ModemEntries modemEntries(const QStringList &lines, char typeLetter, qsizetype maxEntries);
+
 // Why a name from outside (a catalogue entry, an archive member) cannot be
 // used as a plain file or folder name inside a folder of ours; empty when
-// it can.
+// it can. A name that would show differently from what it is (control,
+// invisible or direction characters) is refused too.
 QString plainNameProblem(const QString &name);
+
+// How many refused names a message lists before it only counts the rest.
+inline constexpr qsizetype namesListed = 5;
+// The items (the first `namesListed` of `total`) joined by `separator`,
+// followed by "and n more" when there were more than those.
+QString listedInBrief(const QStringList &items, qsizetype total, const QString &separator);
 
 } // namespace z7

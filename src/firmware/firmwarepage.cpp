@@ -9,6 +9,7 @@
 #include "core/modeltable.h"
 #include "core/modemtext.h"
 #include "core/progress.h"
+#include "core/textutil.h"
 #include "firmware/catalogue.h"
 #include "firmware/firmwareupdate.h"
 #include "firmware/webupdate.h"
@@ -28,14 +29,17 @@ QString serverText(const WebUpdate &web)
         return QStringLiteral("Firmware web server: %1").arg(web.server().toString());
     if (web.serverSetting().trimmed().isEmpty())
         return QStringLiteral("Firmware web server: not set (%1= in settings.ini)").arg(QLatin1String(WebUpdate::settingKey));
-    return QStringLiteral("Firmware web server: \"%1\" is no http:// address").arg(web.serverSetting());
+    return QStringLiteral("Firmware web server: \"%1\" is no http:// address").arg(escapedForDisplay(web.serverSetting()));
 }
+
+const QString getListCaption = QStringLiteral("get firmware list from web server");
+const QString stopListCaption = QStringLiteral("stop getting firmware list");
 } // namespace
 
 FirmwarePage::FirmwarePage(const Services &services, QWidget *parent)
     : QWidget(parent)
     , m_services(services)
-    , m_mbtnGetWebInfo(named(new TMyButton(QStringLiteral("get firmware list from web server"), this), "mbtnGetWebInfo",
+    , m_mbtnGetWebInfo(named(new TMyButton(getListCaption, this), "mbtnGetWebInfo",
                              {16, 16, 220, 25}))
     , m_lblWebServer(named(new QLabel(this), "lblWebServer", {248, 16, 433, 25}))
     , m_acbxFirmFile(named(new QComboBox(this), "acbxFirmFile", {16, 54, 473, 22}))
@@ -49,6 +53,9 @@ FirmwarePage::FirmwarePage(const Services &services, QWidget *parent)
     , m_lblHttpSpeed(named(new QLabel(this), "lblHttpSpeed", {345, 198, 336, 20}))
 {
     setObjectName(QStringLiteral("FirmwarePage"));
+    // Servers, modems and files have their say on these labels: never as markup.
+    for (QLabel *label : {m_lblWebServer, m_lblHttpStatus, m_lblHttpSpeed})
+        label->setTextFormat(Qt::PlainText);
     m_lblWebServer->setText(serverText(m_services.web));
     m_lblWebServer->setToolTip(m_services.settingsFile);
     m_edtFirmFile->setReadOnly(true);
@@ -124,14 +131,19 @@ void FirmwarePage::resetFirmwareList()
 void FirmwarePage::mbtnGetWebInfoClick()
 {
     WebUpdate &web = m_services.web;
-    if (web.isFetching() || web.isDownloading())
+    if (web.isFetching()) {
+        web.stop();
+        return;
+    }
+    if (web.isDownloading())
         return;
     if (!web.hasServer()) {
         setStatus(QStringLiteral("No firmware web server set..."));
         const QString what =
             web.serverSetting().trimmed().isEmpty()
                 ? QStringLiteral("No firmware web server is set.")
-                : QStringLiteral("The firmware web server \"%1\" is no http:// address.").arg(web.serverSetting());
+                : QStringLiteral("The firmware web server \"%1\" is no http:// address.")
+                      .arg(escapedForDisplay(web.serverSetting()));
         m_services.dialogs.infoBox(
             QStringLiteral("%1\n\r\n\rTo set it, close Z7config, add the line\n\r    %2=http://<host>:<port>\n\r"
                            "to the section [MDM] of\n\r    %3\n\rand start Z7config again.")
@@ -155,28 +167,39 @@ void FirmwarePage::fetchList()
 {
     m_listLetter = m_services.link.ModemData.achrKvtTyp;
     setStatus(QStringLiteral("Get web server firmware list..."));
-    m_services.web.fetchList();
+    if (m_services.web.fetchList())
+        m_mbtnGetWebInfo->setCaption(stopListCaption);
     refreshControls();
 }
 
-void FirmwarePage::listFetched(bool ok, const QStringList &lines)
+void FirmwarePage::listFetched(WebUpdate::ListEnd end, const QStringList &lines)
 {
+    m_mbtnGetWebInfo->setCaption(getListCaption);
     refreshControls();
-    if (!ok) {
+    if (end == WebUpdate::ListEnd::Stopped) {
+        setStatus(QStringLiteral("Firmware list stopped"));
+        return;
+    }
+    if (end == WebUpdate::ListEnd::Failed) {
         setStatus(QStringLiteral("Web server firmware list not found..."));
         return;
     }
     setStatus(QStringLiteral("Read web server firmware list..."));
-    QStringList entries;
-    for (const QString &entry : firmwareEntries(lines, m_listLetter)) {
-        // An entry names a folder below webupdate/ and a file on the server.
-        if (const QString problem = plainNameProblem(entry); !problem.isEmpty())
-            m_services.eventLog.addEventError(QStringLiteral("FIRMWARE LIST: entry \"%1\" left out: %2").arg(entry, problem));
-        else
-            entries.append(entry);
+    // An entry names a folder below webupdate/ and a file on the server: plain names only.
+    const ModemEntries chosen = modemEntries(lines, m_listLetter, WebUpdate::maxListEntries);
+    const QStringList &entries = chosen.entries;
+    EventLog &log = m_services.eventLog;
+    if (chosen.refusedCount > 0) {
+        log.addEventError(QStringLiteral("FIRMWARE LIST: entries left out: %1")
+                              .arg(listedInBrief(chosen.refused, chosen.refusedCount, QStringLiteral("; "))));
+    }
+    if (chosen.overLimit > 0) {
+        log.addEventError(QStringLiteral("FIRMWARE LIST: %1 more entries left out: the list shows at most %2")
+                              .arg(chosen.overLimit)
+                              .arg(WebUpdate::maxListEntries));
     }
     const QString letter = m_listLetter > ' ' ? QString(QLatin1Char(m_listLetter)) : QStringLiteral("none");
-    m_services.eventLog.addEventInfo(
+    log.addEventInfo(
         QStringLiteral("FIRMWARE LIST: %1 entries for this modem (type letter %2)").arg(entries.size()).arg(letter));
     if (entries.isEmpty()) {
         showFirmListMessage(QStringLiteral("Firmware file not found!"));
@@ -239,9 +262,9 @@ void FirmwarePage::downloadFinished(const WebDownloadOutcome &outcome)
         break;
     }
     m_updateAllowed = false;
-    if (!outcome.problems.isEmpty())
+    if (outcome.problemCount > 0)
         m_services.dialogs.errorBox(QStringLiteral("Not unpacked from the archive:\n\r")
-                                    + outcome.problems.join(QStringLiteral("\n\r")));
+                                    + listedInBrief(outcome.problems, outcome.problemCount, QStringLiteral("\n\r")));
     if (!outcome.images.isEmpty()) {
         if (outcome.images.size() > 1)
             m_services.dialogs.infoBox(QStringLiteral("More than 1 firmware file found!"));
@@ -279,15 +302,15 @@ void FirmwarePage::mbtnUpdateClick()
     }
 }
 
-// Which controls may start something now. The download button stays
-// usable while a download runs: it stops it.
+// Which controls may start something now. The list and download buttons
+// stay usable while theirs runs: they stop it.
 void FirmwarePage::refreshControls()
 {
     const WebUpdate &web = m_services.web;
     const bool downloading = web.isDownloading();
     const bool webIdle = !downloading && !web.isFetching() && !m_updating;
     const bool modemBusy = m_services.busyLock.isLocked();
-    m_mbtnGetWebInfo->setEnabled(webIdle);
+    m_mbtnGetWebInfo->setEnabled(webIdle || web.isFetching());   // while fetching it stops
     m_acbxFirmFile->setEnabled(m_listHasEntries && webIdle);
     m_mbtnDownload->setEnabled(downloading || (m_listHasEntries && webIdle));
     m_myButton2->setEnabled(!downloading && !modemBusy);

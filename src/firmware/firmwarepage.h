@@ -1,5 +1,7 @@
 #pragma once
 
+#include "firmware/webupdate.h"
+
 #include <QWidget>
 
 class QComboBox;
@@ -16,8 +18,6 @@ class ModemIdentifier;
 class ModemLink;
 class TMyButton;
 class TMyProgressBar;
-class WebUpdate;
-struct WebDownloadOutcome;
 
 // The FIRMWARE page: the firmware list from the web server and its
 // download, the choice of a local firmware file, and "update firmware".
@@ -48,6 +48,7 @@ public:
     // the bar at 0.
     void resetFirmwareList();
 
+    // Fetches the firmware list, or stops the running fetch.
     void mbtnGetWebInfoClick();
     void acbxFirmFileChange();
     // Starts the download of the selected entry, or stops the running one.
@@ -60,7 +61,7 @@ public:
 
 private:
     void fetchList();
-    void listFetched(bool ok, const QStringList &lines);
+    void listFetched(WebUpdate::ListEnd end, const QStringList &lines);
     void downloadFinished(const WebDownloadOutcome &outcome);
     void setStatus(const QString &status);
     QString imageExtension() const;

@@ -1,5 +1,6 @@
 #include "firmware/httpdownload.h"
 
+#include "core/textutil.h"
 #include "firmware/sizetext.h"
 
 #include <QNetworkAccessManager>
@@ -9,6 +10,55 @@
 #include <climits>
 
 namespace z7 {
+
+namespace {
+const char *const refusedRedirectProperty = "z7RefusedRedirect";
+
+int portOf(const QUrl &url)
+{
+    return url.port(url.scheme().compare(u"https", Qt::CaseInsensitive) == 0 ? 443 : 80);
+}
+
+bool sameServer(const QUrl &a, const QUrl &b)
+{
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+           && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && portOf(a) == portOf(b);
+}
+} // namespace
+
+QNetworkRequest serverRequest(const QUrl &url)
+{
+    QNetworkRequest request(url);
+    request.setRawHeader("Accept-Encoding", "identity");
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setMaximumRedirectsAllowed(5);
+    return request;
+}
+
+void keepOnServer(QNetworkReply *reply)
+{
+    const QUrl origin = reply->request().url();
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, origin](const QUrl &target) {
+        const QUrl resolved = origin.resolved(target);
+        if (sameServer(origin, resolved)) {
+            emit reply->redirectAllowed();
+            return;
+        }
+        reply->setProperty(refusedRedirectProperty,
+                           QStringLiteral("%1: the server sends the request on to another server (%2); "
+                                          "only addresses on the firmware web server itself are followed")
+                               .arg(origin.toString(), escapedForDisplay(resolved.toString())));
+        reply->abort();
+    });
+}
+
+QString replyError(const QNetworkReply &reply)
+{
+    const QVariant refused = reply.property(refusedRedirectProperty);
+    if (refused.isValid())
+        return refused.toString();
+    return escapedForDisplay(reply.errorString());
+}
 
 void SpeedMeter::begin(qint64 nowMs)
 {
@@ -81,14 +131,12 @@ void HttpDownload::stop()
 
 QNetworkRequest HttpDownload::request() const
 {
-    QNetworkRequest request(m_url);
-    // The bytes as stored: ranges and lengths count those, not a packed form.
-    request.setRawHeader("Accept-Encoding", "identity");
-    return request;
+    return serverRequest(m_url);
 }
 
 void HttpDownload::send(QNetworkReply *reply)
 {
+    keepOnServer(reply);
     m_reply = reply;
     m_received = 0;
     m_answerChecked = false;
@@ -104,7 +152,7 @@ void HttpDownload::headFinished()
 {
     QNetworkReply *reply = m_reply;
     if (reply->error() != QNetworkReply::NoError) {
-        m_error = reply->errorString();
+        m_error = replyError(*reply);
         dropReply();
         finish(Result::HeadFailed);
         return;
@@ -112,6 +160,10 @@ void HttpDownload::headFinished()
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     m_length = length.isValid() ? length.toLongLong() : -1;
     dropReply();
+    if (m_length > m_maxFileBytes) {
+        failTooLong(m_length);
+        return;
+    }
 
     const quint64 run = m_run;
     if (m_length < 0)
@@ -190,7 +242,7 @@ bool HttpDownload::checkAnswer()
                            && (match.captured(3) == u"*" || match.captured(3).toLongLong() == m_length);
     if (!sameRange) {
         fail(QStringLiteral("%1: the server sent \"%2\" for the bytes %3-%4 of %5")
-                 .arg(m_url.toString(), header.isEmpty() ? QStringLiteral("no Content-Range") : header)
+                 .arg(m_url.toString(), header.isEmpty() ? QStringLiteral("no Content-Range") : escapedForDisplay(header))
                  .arg(m_position)
                  .arg(m_rangeEnd)
                  .arg(m_length));
@@ -208,6 +260,10 @@ void HttpDownload::bodyArrived()
         return;
     const QByteArray bytes = m_reply->readAll();
     m_received += bytes.size();
+    if (m_wholeFile && m_received > m_maxFileBytes) {
+        failTooLong(-1);
+        return;
+    }
     if (!m_wholeFile && m_rangeEnd >= 0 && m_position + m_received > m_rangeEnd + 1) {
         fail(QStringLiteral("%1: the server sent more than the bytes %2-%3")
                  .arg(m_url.toString())
@@ -222,7 +278,7 @@ void HttpDownload::bodyArrived()
 void HttpDownload::getFinished()
 {
     if (m_reply->error() != QNetworkReply::NoError) {
-        fail(QStringLiteral("%1: %2").arg(m_url.toString(), m_reply->errorString()));
+        fail(QStringLiteral("%1: %2").arg(m_url.toString(), replyError(*m_reply)));
         return;
     }
     bodyArrived();   // whatever is left, and the check of an empty answer
@@ -293,6 +349,17 @@ void HttpDownload::fail(const QString &message)
     m_file.remove();
     m_error = message;
     finish(Result::Failed);
+}
+
+// `bytes` is the length the server named; -1 when it sent more than it may.
+void HttpDownload::failTooLong(qint64 bytes)
+{
+    const QString limit = sizeText(m_maxFileBytes);
+    if (bytes >= 0)
+        fail(QStringLiteral("%1 is %2 long, longer than the %3 a firmware file may be")
+                 .arg(m_url.toString(), sizeText(bytes), limit));
+    else
+        fail(QStringLiteral("%1 is longer than the %2 a firmware file may be").arg(m_url.toString(), limit));
 }
 
 void HttpDownload::finish(Result result)

@@ -15,6 +15,18 @@ class QNetworkRequest;
 
 namespace z7 {
 
+// A request to the firmware web server: for the bytes as stored (ranges and
+// lengths count those, not a packed form), and redirects only as
+// keepOnServer() allows them.
+QNetworkRequest serverRequest(const QUrl &url);
+// Lets `reply` follow redirects only to the scheme, host and port it was
+// sent to; a redirect anywhere else ends it, and replyError() says where
+// the server wanted to send it.
+void keepOnServer(QNetworkReply *reply);
+// Why a request failed, fit to show: the refused redirect, or the network
+// error with the server's words escaped.
+QString replyError(const QNetworkReply &reply);
+
 // The transfer speed shown beside a download: bytes per millisecond since
 // the last shown value ("%.2f KB/s"), measured anew for every request.
 class SpeedMeter
@@ -34,13 +46,17 @@ private:
 // length, then GET requests for 40960-byte ranges (each answer must be 206
 // with the Content-Range asked for), or one plain GET when the server gives
 // no length. A server that ignores ranges and sends the whole file is taken
-// at its first answer. The bytes go to "<file>.part", which becomes the
-// file only when it is complete; a failed or stopped download removes it.
+// at its first answer. A file longer than maxFileBytes() fails (before a
+// byte comes when the server names its length). The bytes go to
+// "<file>.part", which becomes the file only when it is complete; a failed
+// or stopped download removes it.
 class HttpDownload : public QObject
 {
     Q_OBJECT
 public:
     static constexpr qint64 chunkSize = 40960;
+    // No firmware file (archive, notes, manual) is longer.
+    static constexpr qint64 maxFileBytesDefault = qint64{64} << 20;
 
     enum class Result {
         Done,         // the file is there
@@ -62,6 +78,8 @@ public:
 
     static QString partFileName(const QString &fileName) { return fileName + QStringLiteral(".part"); }
     const QString &errorText() const { return m_error; }
+    qint64 maxFileBytes() const { return m_maxFileBytes; }
+    void setMaxFileBytes(qint64 bytes) { m_maxFileBytes = bytes; }
     // The length the server gave for the file, -1 when none.
     qint64 contentLength() const { return m_length; }
 
@@ -84,6 +102,7 @@ private:
     void rangeDone();
     void complete();
     void fail(const QString &message);
+    void failTooLong(qint64 bytes);
     void finish(Result result);
     void dropReply();
     int scaled(qint64 bytes) const;
@@ -100,6 +119,7 @@ private:
     QFile m_file;
     QString m_error;
     qint64 m_length = -1;
+    qint64 m_maxFileBytes = maxFileBytesDefault;
     qint64 m_position = 0;
     qint64 m_rangeEnd = -1;    // last byte asked for; -1 for a plain GET
     qint64 m_received = 0;     // body bytes of the current answer

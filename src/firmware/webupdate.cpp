@@ -2,6 +2,7 @@
 
 #include "core/eventlog.h"
 #include "core/fileutil.h"
+#include "core/textutil.h"
 #include "firmware/catalogue.h"
 #include "firmware/firmwarearchive.h"
 #include "firmware/sizetext.h"
@@ -48,11 +49,17 @@ WebUpdate::WebUpdate(QString serverSetting, QString webUpdateFolder, EventLog &e
 {
     m_network.setProxy(QNetworkProxy::NoProxy);
     m_network.setTransferTimeout(transferTimeoutMs);
+    m_listTimer.setSingleShot(true);
+    connect(&m_listTimer, &QTimer::timeout, this, [this] {
+        endList(ListEnd::Failed, QStringLiteral("%1: no whole list within %2 s")
+                                     .arg(m_server.toString(), QString::number(m_listTimeLimitMs / 1000.0)));
+    });
     connect(&m_download, &HttpDownload::statusChanged, this, &WebUpdate::statusChanged);
     connect(&m_download, &HttpDownload::speedChanged, this, &WebUpdate::speedChanged);
     connect(&m_download, &HttpDownload::progressRangeChanged, this, &WebUpdate::progressRangeChanged);
     connect(&m_download, &HttpDownload::progressChanged, this, &WebUpdate::progressChanged);
     connect(&m_download, &HttpDownload::finished, this, &WebUpdate::fileFinished);
+    connect(&m_unpacker, &ArchiveUnpacker::finished, this, &WebUpdate::archiveUnpacked);
 }
 
 WebUpdate::~WebUpdate()
@@ -69,17 +76,22 @@ bool WebUpdate::fetchList()
         return false;
     m_versions.clear();
     m_fetchingBeta = false;
+    m_listTimer.start(m_listTimeLimitMs);
     getList(catalogueVersionsPath);
     return true;
 }
 
 void WebUpdate::getList(const char *path)
 {
-    m_listReply = m_network.get(QNetworkRequest(firmwareResourceUrl(m_server, QLatin1String(path))));
+    m_listTooLong = false;
+    m_listReply = m_network.get(serverRequest(firmwareResourceUrl(m_server, QLatin1String(path))));
+    keepOnServer(m_listReply);
     connect(m_listReply, &QNetworkReply::finished, this, &WebUpdate::listPartArrived);
     connect(m_listReply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
-        if (received > maxCatalogueBytes && m_listReply)
-            m_listReply->abort();   // no catalogue is that long
+        if (received > maxCatalogueBytes && m_listReply) {
+            m_listTooLong = true;   // no catalogue is that long
+            m_listReply->abort();
+        }
     });
 }
 
@@ -88,12 +100,10 @@ void WebUpdate::listPartArrived()
     QNetworkReply *reply = m_listReply;
     reply->deleteLater();
     m_listReply = nullptr;
-    const bool tooLong = reply->bytesAvailable() > maxCatalogueBytes || reply->error() == QNetworkReply::OperationCanceledError;
+    const bool tooLong = m_listTooLong || reply->bytesAvailable() > maxCatalogueBytes;
     if (reply->error() != QNetworkReply::NoError || tooLong) {
-        const QString reason = tooLong ? QStringLiteral("longer than %1").arg(sizeText(maxCatalogueBytes))
-                                       : reply->errorString();
-        m_eventLog.addEventError(QStringLiteral("FIRMWARE LIST: %1: %2").arg(reply->url().toString(), reason));
-        emit listFetched(false, {});
+        const QString reason = tooLong ? QStringLiteral("longer than %1").arg(sizeText(maxCatalogueBytes)) : replyError(*reply);
+        endList(ListEnd::Failed, QStringLiteral("%1: %2").arg(reply->url().toString(), reason));
         return;
     }
     if (!m_fetchingBeta) {
@@ -102,9 +112,29 @@ void WebUpdate::listPartArrived()
         getList(catalogueBetaPath);
         return;
     }
+    m_listTimer.stop();
     const QStringList lines = catalogueLines(m_versions, reply->readAll());
+    m_versions.clear();
     m_eventLog.addEventInfo(QStringLiteral("FIRMWARE LIST: %1 lines from %2").arg(lines.size()).arg(m_server.toString()));
-    emit listFetched(true, lines);
+    emit listFetched(ListEnd::Fetched, lines);
+}
+
+// Ends a list fetch that did not come to its end.
+void WebUpdate::endList(ListEnd end, const QString &reason)
+{
+    m_listTimer.stop();
+    if (QNetworkReply *reply = m_listReply) {
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+    m_listReply = nullptr;
+    m_versions.clear();
+    if (end == ListEnd::Stopped)
+        m_eventLog.addEventInfo(QStringLiteral("FIRMWARE LIST: stopped"));
+    else
+        m_eventLog.addEventError(QStringLiteral("FIRMWARE LIST: %1").arg(reason));
+    emit listFetched(end, {});
 }
 
 bool WebUpdate::download(const QString &entry, const QString &imageExtension)
@@ -112,15 +142,16 @@ bool WebUpdate::download(const QString &entry, const QString &imageExtension)
     if (!hasServer() || isFetching() || isDownloading())
         return false;
     if (const QString problem = plainNameProblem(entry); !problem.isEmpty()) {
-        m_eventLog.addEventError(QStringLiteral("FIRMWARE DOWNLOAD: \"%1\" refused: %2").arg(entry, problem));
+        m_eventLog.addEventError(QStringLiteral("FIRMWARE DOWNLOAD: \"%1\" refused: %2").arg(escapedForDisplay(entry), problem));
         return false;
     }
     m_entry = entry;
     m_imageExtension = imageExtension;
     m_file = 0;
+    m_stopping = false;
     m_eventLog.addEventInfo(QStringLiteral("FIRMWARE DOWNLOAD: %1 from %2").arg(entry, m_server.toString()));
     if (!forcePath(entryFolder(entry))) {
-        endDownload({WebDownloadOutcome::Failed, QStringLiteral("Cannot create the folder %1").arg(entryFolder(entry)), {}, {}});
+        endDownload({WebDownloadOutcome::Failed, QStringLiteral("Cannot create the folder %1").arg(entryFolder(entry)), {}, {}, 0});
         return true;
     }
     nextFile();
@@ -129,8 +160,18 @@ bool WebUpdate::download(const QString &entry, const QString &imageExtension)
 
 void WebUpdate::stop()
 {
+    if (isFetching()) {
+        endList(ListEnd::Stopped);
+        return;
+    }
+    if (!isDownloading() || m_stopping)
+        return;
+    m_stopping = true;
     if (m_download.isRunning())
         m_download.stop();   // fileFinished ends the download
+    else if (m_unpacker.isRunning())
+        m_unpacker.stop();   // archiveUnpacked ends it
+    // Otherwise one step has ended and the next has not begun: it ends there.
 }
 
 QString WebUpdate::fileName(int file) const
@@ -138,10 +179,15 @@ QString WebUpdate::fileName(int file) const
     return m_entry + QLatin1String(entryFileSuffixes[file]);
 }
 
+QString WebUpdate::archiveFile() const
+{
+    return entryFolder(m_entry) + fileName(archive);
+}
+
 void WebUpdate::nextFile()
 {
     if (m_file == static_cast<int>(std::size(entryFileSuffixes))) {
-        searchImages();
+        unpack();
         return;
     }
     m_download.start(firmwareFileUrl(m_server, fileName(m_file)), entryFolder(m_entry) + fileName(m_file));
@@ -166,32 +212,60 @@ void WebUpdate::fileFinished(HttpDownload::Result result)
         break;
     case HttpDownload::Result::Failed:
         m_eventLog.addEventError(QStringLiteral("  %1: %2").arg(name, m_download.errorText()));
-        endDownload({WebDownloadOutcome::Failed, m_download.errorText(), {}, {}});
+        endDownload({WebDownloadOutcome::Failed, m_download.errorText(), {}, {}, 0});
         return;
     case HttpDownload::Result::Stopped:
+        break;
+    }
+    if (result == HttpDownload::Result::Stopped || m_stopping) {
         m_eventLog.addEventError(QStringLiteral("  %1: download stopped").arg(name));
-        endDownload({WebDownloadOutcome::Stopped, {}, {}, {}});
+        endDownload({WebDownloadOutcome::Stopped, {}, {}, {}, 0});
         return;
     }
     ++m_file;
     nextFile();
 }
 
-void WebUpdate::searchImages()
+void WebUpdate::unpack()
 {
-    WebDownloadOutcome outcome;
-    const QString folder = entryFolder(m_entry);
-    const QString zip = folder + fileName(archive);
-    if (QFile::exists(zip)) {
-        const ArchiveResult unpacked = unpackArchive(zip, folder);
-        if (!unpacked.isZip)
-            m_eventLog.addEventError(QStringLiteral("  %1 not unpacked: %2").arg(fileName(archive), unpacked.error));
-        for (const QString &file : unpacked.unpacked)
-            m_eventLog.addEventInfo(QStringLiteral("  unpacked %1").arg(QFileInfo(file).fileName()));
-        for (const QString &problem : unpacked.problems)
-            m_eventLog.addEventError(QStringLiteral("  not unpacked: %1").arg(problem));
-        outcome.problems = unpacked.problems;
+    if (!QFile::exists(archiveFile())) {
+        searchImages({});
+        return;
     }
+    m_unpacker.start(archiveFile(), entryFolder(m_entry), m_archiveLimits);
+    emit statusChanged(QStringLiteral("Unpacking %1").arg(fileName(archive)));
+}
+
+void WebUpdate::archiveUnpacked(const ArchiveResult &unpacked)
+{
+    if (m_stopping) {
+        m_eventLog.addEventError(QStringLiteral("  %1: unpacking stopped").arg(fileName(archive)));
+        endDownload({WebDownloadOutcome::Stopped, {}, {}, {}, 0});
+        return;
+    }
+    emit statusChanged(QStringLiteral("Done"));
+    WebDownloadOutcome outcome;
+    if (!unpacked.error.isEmpty())
+        m_eventLog.addEventError(QStringLiteral("  %1 not unpacked: %2").arg(fileName(archive), unpacked.error));
+    if (unpacked.isZip && !unpacked.error.isEmpty()) {
+        // An archive over the limits is refused as a whole, which the operator hears of.
+        outcome.problems.append(QStringLiteral("\"%1\": %2").arg(fileName(archive), unpacked.error));
+        ++outcome.problemCount;
+    }
+    for (const QString &file : unpacked.unpacked)
+        m_eventLog.addEventInfo(QStringLiteral("  unpacked %1").arg(QFileInfo(file).fileName()));
+    if (unpacked.problemCount > 0) {
+        m_eventLog.addEventError(QStringLiteral("  not unpacked: %1")
+                                     .arg(listedInBrief(unpacked.problems, unpacked.problemCount, QStringLiteral("; "))));
+    }
+    outcome.problems += unpacked.problems;
+    outcome.problemCount += unpacked.problemCount;
+    searchImages(outcome);
+}
+
+void WebUpdate::searchImages(WebDownloadOutcome outcome)
+{
+    const QString folder = entryFolder(m_entry);
     if (!m_imageExtension.isEmpty()) {
         QStringList found;
         findFilesToList(folder, u'*' + m_imageExtension, &found);
@@ -205,13 +279,15 @@ void WebUpdate::searchImages()
         m_eventLog.addEventError(QStringLiteral("  no firmware file (*%1) in %2").arg(m_imageExtension, folder));
     for (const QString &image : std::as_const(outcome.images))
         m_eventLog.addEventInfo(QStringLiteral("  firmware file %1").arg(image));
-    deleteFileIfExists(zip);
     endDownload(outcome);
 }
 
 void WebUpdate::endDownload(WebDownloadOutcome outcome)
 {
+    if (outcome.end != WebDownloadOutcome::Failed)
+        deleteFileIfExists(archiveFile());   // unpacked, or of no use after a stop
     m_entry.clear();
+    m_stopping = false;
     emit downloadFinished(outcome);
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "firmware/firmwarearchive.h"
 #include "firmware/httpdownload.h"
 
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 
 namespace z7 {
@@ -19,14 +21,17 @@ struct WebDownloadOutcome
     End end = Searched;
     QString error;           // Failed: what went wrong
     QStringList images;      // Searched: the entry folder's firmware files, by name
-    QStringList problems;    // archive members that were not unpacked, with the reason
+    QStringList problems;    // the first few of what was not unpacked, with the reason
+    qsizetype problemCount = 0;
 };
 
 // The firmware web server's side of the firmware page: fetching the
 // catalogue, and downloading an entry (release notes, manual, archive)
 // into its folder below webupdate/, unpacking the archive and looking for
-// the firmware files there. Everything runs on the event loop; the
-// page follows the signals.
+// the firmware files there. Requests go to the server of the setting only
+// (redirects to another scheme, host or port fail). Everything runs on the
+// event loop but the unpacking, which has a thread of its own; the page
+// follows the signals.
 class WebUpdate : public QObject
 {
     Q_OBJECT
@@ -35,6 +40,10 @@ public:
     static constexpr int transferTimeoutMs = 20000;
     // A catalogue longer than this is refused.
     static constexpr qint64 maxCatalogueBytes = 1 << 20;
+    // Both catalogues must have come within this time.
+    static constexpr int listTimeLimitMs = 60000;
+    // The firmware list shows no more entries than this.
+    static constexpr qsizetype maxListEntries = 1000;
     // How settings.ini names the server's base address.
     static constexpr const char *settingKey = "FirmwareServer";
 
@@ -49,6 +58,10 @@ public:
     const QString &webUpdateFolder() const { return m_webUpdateFolder; }
     QString entryFolder(const QString &entry) const { return m_webUpdateFolder + entry + u'/'; }
     QNetworkAccessManager &network() { return m_network; }
+    void setListTimeLimit(int ms) { m_listTimeLimitMs = ms; }
+    void setArchiveLimits(const ArchiveLimits &limits) { m_archiveLimits = limits; }
+
+    enum class ListEnd { Fetched, Failed, Stopped };
 
     // Fetches the released and the test catalogue; listFetched follows.
     // False while a fetch or a download runs, or without a server.
@@ -60,12 +73,14 @@ public:
     // while something runs, without a server, or for an entry that is not
     // a plain name.
     bool download(const QString &entry, const QString &imageExtension);
+    // Stops the running list fetch, or the running download with its
+    // unpacking; listFetched or downloadFinished follows.
     void stop();
     bool isDownloading() const { return !m_entry.isEmpty(); }
 
 signals:
-    // The catalogue lines (both lists, sorted); ok false when a request failed.
-    void listFetched(bool ok, const QStringList &lines);
+    // The catalogue lines (both lists, sorted) when it was fetched.
+    void listFetched(z7::WebUpdate::ListEnd end, const QStringList &lines);
     void downloadFinished(const z7::WebDownloadOutcome &outcome);
     void statusChanged(const QString &status);
     void speedChanged(const QString &speed);
@@ -75,10 +90,14 @@ signals:
 private:
     void getList(const char *path);
     void listPartArrived();
+    void endList(ListEnd end, const QString &reason = {});
     void nextFile();
     void fileFinished(HttpDownload::Result result);
-    void searchImages();
+    void unpack();
+    void archiveUnpacked(const ArchiveResult &unpacked);
+    void searchImages(WebDownloadOutcome outcome);
     void endDownload(WebDownloadOutcome outcome);
+    QString archiveFile() const;
     QString fileName(int file) const;
 
     QString m_serverSetting;
@@ -87,14 +106,20 @@ private:
     EventLog &m_eventLog;
     QNetworkAccessManager m_network;
     HttpDownload m_download{m_network};
+    ArchiveUnpacker m_unpacker;
+    ArchiveLimits m_archiveLimits = ArchiveLimits::firmware();
 
     QPointer<QNetworkReply> m_listReply;
     QByteArray m_versions;    // the released list, while the test list comes
     bool m_fetchingBeta = false;
+    bool m_listTooLong = false;
+    QTimer m_listTimer;
+    int m_listTimeLimitMs = listTimeLimitMs;
 
     QString m_entry;          // the entry being downloaded; empty when none
     QString m_imageExtension;
     int m_file = 0;           // which of the entry's files is next
+    bool m_stopping = false;  // stop() came while the download ran
 };
 
 } // namespace z7

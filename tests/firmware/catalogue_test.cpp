@@ -89,6 +89,37 @@ TEST(Catalogue, OnlyPlainNamesAreUsedAsFileNames)
     };
     for (const auto &[name, reason] : refused)
         EXPECT_EQ(plainNameProblem(QString::fromLatin1(name)), QLatin1String(reason)) << name;
+    // Names that would show as something else than they are.
+    EXPECT_EQ(plainNameProblem(QStringLiteral("a\u0085b")), QStringLiteral("a control character"));
+    EXPECT_EQ(plainNameProblem(QStringLiteral("fw\u202Ezip.kr3")), QStringLiteral("an invisible or direction character"));
+    EXPECT_EQ(plainNameProblem(QStringLiteral("\u200Bkr330")), QStringLiteral("an invisible or direction character"));
+    EXPECT_TRUE(plainNameProblem(QStringLiteral("Firmware für KR-330")).isEmpty());
+}
+
+TEST(Catalogue, TheListHasALimitAndNamesItsRefusalsOnce)
+{
+    QStringList lines;
+    for (int i = 0; i < 1200; ++i)
+        lines.append(QStringLiteral("H1:x:e%1.zip").arg(i));
+    lines += {"H1:x:../up.zip", "H1:x:sub/x.zip", "H1:x:a\u202Eb.zip", "F1:x:other.zip"};
+    const ModemEntries chosen = modemEntries(lines, 'H', 1000);
+    ASSERT_EQ(chosen.entries.size(), 1000);
+    EXPECT_EQ(chosen.entries.front(), QStringLiteral("e0"));
+    EXPECT_EQ(chosen.entries.back(), QStringLiteral("e999"));
+    EXPECT_EQ(chosen.overLimit, 200);
+    EXPECT_EQ(chosen.refusedCount, 3);
+    EXPECT_EQ(chosen.refused, (QStringList{"\"../up\": a \"..\" segment", "\"sub/x\": a folder in the name",
+                                           "\"a\\u202eb\": an invisible or direction character"}));
+}
+
+TEST(Catalogue, ListsInBriefNameTheFirstFewAndCountTheRest)
+{
+    const QString separator = QStringLiteral("; ");
+    EXPECT_EQ(listedInBrief({}, 0, separator), QString());
+    EXPECT_EQ(listedInBrief({"a", "b"}, 2, separator), QStringLiteral("a; b"));
+    EXPECT_EQ(listedInBrief({"a", "b", "c", "d", "e"}, 200000, separator), QStringLiteral("a; b; c; d; e; and 199995 more"));
+    EXPECT_EQ(listedInBrief({"a", "b", "c", "d", "e", "f"}, 6, QStringLiteral("\n\r")),
+              QStringLiteral("a\n\rb\n\rc\n\rd\n\re\n\rand 1 more"));
 }
 
 TEST(Catalogue, ServerAddressComesFromTheSetting)

@@ -13,11 +13,13 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
 
 namespace z7 {
@@ -142,7 +144,7 @@ TEST_F(FirmwarePageTest, FromTheListToTheImageOfAKr330)
     EXPECT_EQ(status(), QStringLiteral("Done"));
     // The image is the archive's, byte for byte; the archive itself is gone.
     QTemporaryDir check;
-    const ArchiveResult served = unpackArchive(web.file(QStringLiteral("kr330_v216.zip")), check.path() + u'/');
+    const ArchiveResult served = unpackArchive(web.file(QStringLiteral("kr330_v216.zip")), check.path() + u'/', ArchiveLimits::firmware());
     ASSERT_EQ(served.unpacked.size(), 1);
     EXPECT_EQ(test::readFile(image), test::readFile(served.unpacked.front()));
     EXPECT_EQ(test::readFile(image).size(), 100000);
@@ -261,13 +263,90 @@ TEST_F(FirmwarePageTest, AFailedListRequestSaysSo)
 
 TEST_F(FirmwarePageTest, EntriesThatAreNoPlainNamesAreLeftOut)
 {
-    web.put(QStringLiteral("versions"), "H1:a:../../outside.zip\r\nH1:b:ok.zip\r\nH1:c:sub/x.zip\r\n");
+    QByteArray versions = "H1:a:../../outside.zip\r\nH1:b:ok.zip\r\nH1:c:sub/x.zip\r\n";
+    for (int i = 0; i < 6; ++i)
+        versions += "H1:d:../" + QByteArray::number(i) + ".zip\r\n";
+    web.put(QStringLiteral("versions"), versions);
     web.put(QStringLiteral("beta"), "");
     makePage();
     ASSERT_TRUE(identify());
     getList();
     EXPECT_EQ(listItems(), QStringList{"ok"});
-    EXPECT_TRUE(sim.messages().contains(QStringLiteral("1FIRMWARE LIST: entry \"../../outside\" left out: a \"..\" segment")));
+    // Once, naming the first few.
+    EXPECT_EQ(sim.messages().filter(QStringLiteral("left out")),
+              QStringList{"1FIRMWARE LIST: entries left out: \"../../outside\": a \"..\" segment; "
+                          "\"sub/x\": a folder in the name; \"../0\": a \"..\" segment; \"../1\": a \"..\" segment; "
+                          "\"../2\": a \"..\" segment; and 3 more"});
+}
+
+TEST_F(FirmwarePageTest, AListOfShortLinesShowsAtMost1000Entries)
+{
+    QByteArray versions;
+    for (int i = 0; i < 150000; ++i)
+        versions += "H:" + QByteArray::number(i % 1000) + '\n';
+    ASSERT_LT(versions.size(), WebUpdate::maxCatalogueBytes);
+    web.put(QStringLiteral("versions"), versions);
+    web.put(QStringLiteral("beta"), "");
+    makePage();
+    ASSERT_TRUE(identify());
+    getList();
+    EXPECT_EQ(list()->count(), 1000);
+    EXPECT_EQ(sim.messages().filter(QStringLiteral("left out")),
+              QStringList{"1FIRMWARE LIST: 149000 more entries left out: the list shows at most 1000"});
+}
+
+TEST_F(FirmwarePageTest, ASlowListCanBeStopped)
+{
+    demoCatalogue();
+    web.server.setTrickle(200);   // a byte every 200 ms: no request ever times out
+    makePage();
+    ASSERT_TRUE(identify());
+    button("mbtnGetWebInfo")->click();
+    ASSERT_TRUE(webUpdate->isFetching());
+    EXPECT_EQ(button("mbtnGetWebInfo")->caption(), QStringLiteral("stop getting firmware list"));
+    EXPECT_TRUE(button("mbtnGetWebInfo")->isEnabled());
+    ASSERT_TRUE(waitFor([this] { return !web.server.requestLog().isEmpty(); }));
+    button("mbtnGetWebInfo")->click();
+    EXPECT_FALSE(webUpdate->isFetching());
+    EXPECT_EQ(status(), QStringLiteral("Firmware list stopped"));
+    EXPECT_EQ(button("mbtnGetWebInfo")->caption(), QStringLiteral("get firmware list from web server"));
+    EXPECT_TRUE(sim.messages().contains(QStringLiteral("0FIRMWARE LIST: stopped")));
+    EXPECT_EQ(listItems(), QStringList{"Please click 'get firmware list' button to load firmware list from web server!"});
+
+    // The next try, at full speed, gets the list.
+    web.server.setTrickle(0);
+    getList();
+    EXPECT_EQ(listItems(), (QStringList{"kr330_v216", "kr330_v217beta"}));
+}
+
+TEST_F(FirmwarePageTest, AListThatTakesTooLongIsGivenUp)
+{
+    demoCatalogue();
+    web.server.setTrickle(100);
+    makePage();
+    webUpdate->setListTimeLimit(300);
+    ASSERT_TRUE(identify());
+    getList();
+    EXPECT_EQ(status(), QStringLiteral("Web server firmware list not found..."));
+    EXPECT_TRUE(sim.messages().contains(QStringLiteral("1FIRMWARE LIST: %1: no whole list within 0.3 s").arg(web.server.baseUrl())));
+    EXPECT_TRUE(button("mbtnGetWebInfo")->isEnabled());
+    EXPECT_EQ(button("mbtnGetWebInfo")->caption(), QStringLiteral("get firmware list from web server"));
+}
+
+TEST_F(FirmwarePageTest, TheListComesOnlyFromTheServerSet)
+{
+    demoCatalogue();
+    test::WebServerFixture other;   // another port on 127.0.0.1 is another server
+    ASSERT_TRUE(other.started);
+    ASSERT_TRUE(sim::FirmwareWebServer::buildDemoCatalogue(other.root.path()));
+    const QString elsewhere = other.server.baseUrl() + QStringLiteral("/download/firmware/versions");
+    web.server.setRedirect(QStringLiteral("/download/firmware/versions"), elsewhere);
+    makePage();
+    ASSERT_TRUE(identify());
+    getList();
+    EXPECT_EQ(status(), QStringLiteral("Web server firmware list not found..."));
+    EXPECT_EQ(sim.messages().filter(QStringLiteral("to another server (%1)").arg(elsewhere)).size(), 1);
+    EXPECT_TRUE(other.server.requestLog().isEmpty());
 }
 
 TEST_F(FirmwarePageTest, AFailedHeadSkipsOnlyThatFile)
@@ -426,6 +505,78 @@ TEST_F(FirmwarePageTest, TheUpdateShowsItsProgressOnThePage)
     button("mbtnUpdate")->click();
     ASSERT_TRUE(waitFor([this] { return !update.isRunning(); }, 15000));
     EXPECT_FALSE(sim.dialogs.boxes.isEmpty());
+}
+
+// An archive that would fill the disk, and one that would fill the log,
+// are refused as soon as their directory is read; the window goes on.
+TEST_F(FirmwarePageTest, BombArchivesAreRefusedAndLeaveNothing)
+{
+    web.put(QStringLiteral("versions"), "H1:x:zeros.zip\r\nH1:x:many.zip\r\n");
+    web.put(QStringLiteral("beta"), "");
+    ASSERT_TRUE(test::writeZeroMemberZip(web.file(QStringLiteral("zeros.zip")), "zeros.kr3", qint64{1} << 30));
+    ASSERT_TRUE(test::writeManyMembersZip(web.file(QStringLiteral("many.zip")), 10000));
+    makePage();
+    ASSERT_TRUE(identify());
+    getList();
+    ASSERT_EQ(listItems(), (QStringList{"many", "zeros"}));
+    const QString refusals[] = {
+        QStringLiteral("\"many.zip\": it holds 10000 members, more than the 64 an archive may hold"),
+        QStringLiteral("\"zeros.kr3\": 1.00 GiB, more than the 1.00 MiB a member may have"),
+    };
+    for (int i = 0; i < 2; ++i) {
+        list()->setCurrentIndex(i);
+        const QString entry = page->selectedFirmFileName();
+        SCOPED_TRACE(entry.toStdString());
+        sim.dialogs.boxes.clear();
+        const test::LoopLateness lateness;
+        QElapsedTimer clock;
+        clock.start();
+        download();
+        std::cout << entry.toStdString() << ": refused " << clock.elapsed() << " ms after the click (download included), "
+                  << "event loop at worst " << lateness.worstMs() << " ms late\n";
+        EXPECT_EQ(sim.dialogs.texts(QStringLiteral("error")), QStringList{"Not unpacked from the archive:\n\r" + refusals[i]});
+        EXPECT_TRUE(test::entriesOf(webFolder() + entry).isEmpty()) << test::entriesOf(webFolder() + entry).join(u' ').toStdString();
+        EXPECT_TRUE(firmFile().isEmpty());
+        EXPECT_FALSE(button("mbtnUpdate")->isEnabled());
+        EXPECT_LT(lateness.worstMs(), 2000);   // a hang guard only
+    }
+}
+
+TEST_F(FirmwarePageTest, StopAlsoStopsTheUnpacking)
+{
+    web.put(QStringLiteral("versions"), "H1:x:big.zip\r\n");
+    web.put(QStringLiteral("beta"), "");
+    const QByteArray image = test::patternBytes(400000, 4);
+    ASSERT_TRUE(test::writeZip(web.file(QStringLiteral("big.zip")), {{"a.kr3", image}, {"b.kr3", image}}, true));
+    makePage();
+    ASSERT_TRUE(identify());
+    getList();
+    QObject::connect(webUpdate.get(), &WebUpdate::statusChanged, page.get(), [this](const QString &text) {
+        if (text == u"Unpacking big.zip" && button("mbtnDownload")->caption() == QStringLiteral("stop download"))
+            button("mbtnDownload")->click();
+    });
+    download();
+    EXPECT_EQ(status(), QStringLiteral("Download stopped"));
+    EXPECT_EQ(button("mbtnDownload")->caption(), QStringLiteral("download selected firmware"));
+    EXPECT_TRUE(sim.dialogs.boxes.isEmpty());
+    EXPECT_TRUE(firmFile().isEmpty());
+    EXPECT_TRUE(sim.messages().contains(QStringLiteral("1  big.zip: unpacking stopped")));
+    // No archive and no half file: what is there is whole.
+    for (const QString &name : test::entriesOf(webFolder() + QStringLiteral("big"))) {
+        EXPECT_TRUE(name == u"a.kr3" || name == u"b.kr3") << name.toStdString();
+        EXPECT_EQ(test::readFile(entryFile(QStringLiteral("big"), name)), image) << name.toStdString();
+    }
+}
+
+TEST_F(FirmwarePageTest, TextFromOutsideIsNeverMarkup)
+{
+    makePage(QStringLiteral("<a href=\"http://example.invalid/\">x</a>\u202E"));
+    const QList<QLabel *> labels = page->findChildren<QLabel *>();
+    ASSERT_GE(labels.size(), 3);
+    for (const QLabel *label : labels)
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+    EXPECT_EQ(label("lblWebServer"),
+              QStringLiteral("Firmware web server: \"<a href=\"http://example.invalid/\">x</a>\\u202e\" is no http:// address"));
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <httplib.h>
@@ -266,6 +268,120 @@ INSTANTIATE_TEST_SUITE_P(
                       RogueCase{"NoContent", 204, nullptr, 0},
                       RogueCase{"ServerError", 500, nullptr, 10}),
     [](const ::testing::TestParamInfo<RogueCase> &param) { return std::string(param.param.name); });
+
+TEST_F(DownloadTest, ARedirectIsFollowedOnlyOnTheSameServer)
+{
+    test::WebServerFixture other;   // another port on 127.0.0.1 is another server
+    ASSERT_TRUE(other.started);
+    const QByteArray bytes = test::patternBytes(50000, 11);
+    web.put(QStringLiteral("moved.zip"), bytes);
+    other.put(QStringLiteral("a.zip"), bytes);
+    web.server.setRedirect(QStringLiteral("/download/firmware/a.zip"), QStringLiteral("/download/firmware/moved.zip"));
+    ASSERT_EQ(fetch(QStringLiteral("a.zip")), Result::Done);
+    EXPECT_EQ(test::readFile(target(QStringLiteral("a.zip"))), bytes);
+
+    const QString port = QString::number(web.server.port());
+    const QString elsewhere[] = {
+        other.server.baseUrl() + QStringLiteral("/download/firmware/a.zip"),
+        QStringLiteral("https://127.0.0.1:%1/download/firmware/moved.zip").arg(port),
+        QStringLiteral("http://localhost:%1/download/firmware/moved.zip").arg(port),
+    };
+    for (const QString &location : elsewhere) {
+        SCOPED_TRACE(location.toStdString());
+        web.server.setRedirect(QStringLiteral("/download/firmware/b.zip"), location);
+        ASSERT_EQ(fetch(QStringLiteral("b.zip")), Result::HeadFailed);
+        EXPECT_TRUE(download.errorText().contains(QStringLiteral("to another server (%1)").arg(location)))
+            << download.errorText().toStdString();
+    }
+    EXPECT_TRUE(other.server.requestLog().isEmpty());
+    EXPECT_EQ(filesLeft(), QStringList{"a.zip"});
+}
+
+TEST_F(DownloadTest, ARangeSentToAnotherServerFailsTheDownload)
+{
+    test::WebServerFixture other;
+    ASSERT_TRUE(other.started);
+    other.put(QStringLiteral("a.zip"), test::patternBytes(100000));
+    const std::string location = (other.server.baseUrl() + QStringLiteral("/download/firmware/a.zip")).toStdString();
+    RogueServer rogue([location](const httplib::Request &request, httplib::Response &response) {
+        if (request.method == "HEAD")
+            response.set_content(std::string(100000, 'x'), "application/octet-stream");
+        else
+            response.set_redirect(location);
+    });
+    result.reset();
+    ASSERT_TRUE(download.start(rogue.url(), target(QStringLiteral("a.zip"))));
+    ASSERT_TRUE(test::waitFor([this] { return result.has_value(); }));
+    EXPECT_EQ(result, Result::Failed);
+    EXPECT_TRUE(download.errorText().contains(QStringLiteral("another server"))) << download.errorText().toStdString();
+    EXPECT_TRUE(other.server.requestLog().isEmpty());
+    EXPECT_TRUE(filesLeft().isEmpty());
+    manager.clearConnectionCache();
+}
+
+TEST_F(DownloadTest, AFileLongerThanTheLimitIsNotFetched)
+{
+    // A length beyond the limit: nothing is asked for after the HEAD.
+    int gets = 0;
+    RogueServer rogue([&gets](const httplib::Request &request, httplib::Response &response) {
+        gets += request.method == "GET";
+        response.set_content_provider(size_t{100} << 30, "application/octet-stream",
+                                      [](size_t, size_t, httplib::DataSink &) { return false; });
+    });
+    result.reset();
+    ASSERT_TRUE(download.start(rogue.url(), target(QStringLiteral("a.zip"))));
+    ASSERT_TRUE(test::waitFor([this] { return result.has_value(); }));
+    EXPECT_EQ(result, Result::Failed);
+    EXPECT_EQ(download.errorText(), rogue.url().toString() + QStringLiteral(" is 100.00 GiB long, longer than the 64.00 MiB "
+                                                                            "a firmware file may be"));
+    EXPECT_EQ(gets, 0);
+    EXPECT_TRUE(filesLeft().isEmpty());
+    manager.clearConnectionCache();
+
+    // Without a length the bytes are counted as they come.
+    web.put(QStringLiteral("n.txt"), test::patternBytes(200000));
+    web.server.setNoContentLength(true);
+    download.setMaxFileBytes(100000);
+    ASSERT_EQ(fetch(QStringLiteral("n.txt")), Result::Failed);
+    EXPECT_TRUE(download.errorText().endsWith(QStringLiteral("n.txt is longer than the 97.66 KiB a firmware file may be")))
+        << download.errorText().toStdString();
+    EXPECT_TRUE(filesLeft().isEmpty());
+}
+
+// Answers every request with a status line of its own making.
+class StatusLineServer
+{
+public:
+    explicit StatusLineServer(QByteArray statusLine)
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this, statusLine] {
+            QTcpSocket *socket = m_server.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, statusLine] {
+                if (!socket->readAll().contains("\r\n\r\n"))
+                    return;
+                socket->write(statusLine + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                socket->disconnectFromHost();
+            });
+        });
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/download/firmware/a.zip").arg(m_server.serverPort())); }
+
+private:
+    QTcpServer m_server;
+};
+
+TEST_F(DownloadTest, TheServersReasonPhraseIsTextNotMarkup)
+{
+    StatusLineServer server("HTTP/1.1 500 <a href=\"http://example.invalid/\">click here</a>\x7F");
+    result.reset();
+    ASSERT_TRUE(download.start(server.url(), target(QStringLiteral("a.zip"))));
+    ASSERT_TRUE(test::waitFor([this] { return result.has_value(); }));
+    EXPECT_EQ(result, Result::HeadFailed);
+    // As the server sent it, with the control character shown as one.
+    EXPECT_TRUE(download.errorText().endsWith(QStringLiteral("<a href=\"http://example.invalid/\">click here</a>\\x7f")))
+        << download.errorText().toStdString();
+}
 
 } // namespace
 } // namespace z7

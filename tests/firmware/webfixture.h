@@ -5,8 +5,14 @@
 
 #include <QTemporaryDir>
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include <zip.h>
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace z7::test {
@@ -46,6 +52,117 @@ inline bool writeZip(const QString &name, const ZipMembers &members, bool stored
             zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
     }
     return zip_close(archive) == 0;
+}
+
+// A ZIP archive with one deflated member of `size` zero bytes, made without
+// holding them in memory, packed at the fastest level: 1 GiB gives 4.5 MiB.
+inline bool writeZeroMemberZip(const QString &name, const QByteArray &memberName, qint64 size)
+{
+    struct Zeros
+    {
+        zip_uint64_t size;
+        zip_uint64_t offset;
+    };
+    zip_source_callback callback = [](void *state, void *data, zip_uint64_t length, zip_source_cmd_t command) -> zip_int64_t {
+        auto *zeros = static_cast<Zeros *>(state);
+        switch (command) {
+        case ZIP_SOURCE_OPEN:
+            zeros->offset = 0;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            const zip_uint64_t count = std::min(length, zeros->size - zeros->offset);
+            std::memset(data, 0, count);
+            zeros->offset += count;
+            return static_cast<zip_int64_t>(count);
+        }
+        case ZIP_SOURCE_STAT: {
+            auto *stat = static_cast<zip_stat_t *>(data);
+            zip_stat_init(stat);
+            stat->size = zeros->size;
+            stat->valid |= ZIP_STAT_SIZE;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            std::memset(data, 0, 2 * sizeof(int));
+            return 2 * sizeof(int);
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_FREE:
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            return -1;
+        }
+    };
+    Zeros zeros{static_cast<zip_uint64_t>(size), 0};
+    int error = 0;
+    zip_t *archive = zip_open(QFile::encodeName(name).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (archive == nullptr)
+        return false;
+    zip_source_t *source = zip_source_function(archive, callback, &zeros);
+    const zip_int64_t index = source ? zip_file_add(archive, memberName.constData(), source, 0) : -1;
+    if (index < 0) {
+        zip_source_free(source);
+        zip_discard(archive);
+        return false;
+    }
+    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
+    return zip_close(archive) == 0;
+}
+
+// `count` small members named "m<n>.txt".
+inline bool writeManyMembersZip(const QString &name, int count)
+{
+    ZipMembers members;
+    for (int i = 0; i < count; ++i)
+        members.append({"m" + QByteArray::number(i) + ".txt", "x"});
+    return writeZip(name, members);
+}
+
+// Makes the only member of a ZIP archive claim `size` bytes in its local
+// header and in the central directory alike.
+inline bool patchDeclaredSize(const QString &name, quint32 size)
+{
+    QFile file(name);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    const qsizetype central = bytes.indexOf(QByteArray("PK\x01\x02", 4));
+    if (!bytes.startsWith(QByteArray("PK\x03\x04", 4)) || central < 0)
+        return false;
+    for (const qsizetype at : {qsizetype{22}, central + 24}) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+    }
+    return file.seek(0) && file.write(bytes) == bytes.size();
+}
+
+// How late the event loop serves a 5 ms timer at worst while it runs.
+class LoopLateness
+{
+public:
+    LoopLateness()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_worstMs = std::max(m_worstMs, m_clock.restart() - 5);
+        });
+        m_clock.start();
+        m_timer.start(5);
+    }
+    qint64 worstMs() const { return m_worstMs; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_worstMs = 0;
+};
+
+// Files and folders in a folder, hidden ones too.
+inline QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // The simulator's firmware web server on 127.0.0.1 serving a folder of

@@ -20,9 +20,16 @@ FirmwareWebServer::FirmwareWebServer(QString root)
         QString entry = QString::fromStdString(request.method + ' ' + request.path);
         if (request.has_header("Range"))
             entry += u' ' + QString::fromStdString(request.get_header_value("Range"));
+        QString redirect;
         {
             const std::lock_guard lock(m_logMutex);
             m_requestLog.append(entry);
+            redirect = m_redirects.value(QString::fromStdString(request.path));
+        }
+        if (!redirect.isEmpty()) {
+            ++m_requests;
+            response.set_redirect(redirect.toStdString());
+            return httplib::Server::HandlerResponse::Handled;
         }
         if (++m_requests == m_failRequest.load()) {
             response.status = 500;
@@ -48,6 +55,23 @@ FirmwareWebServer::FirmwareWebServer(QString root)
             const_cast<httplib::Request &>(request).ranges.clear();
         }
         auto content = std::make_shared<std::string>(file.readAll().toStdString());
+        if (const int pauseMs = m_tricklePauseMs; pauseMs > 0) {
+            response.set_chunked_content_provider("application/octet-stream", [this, content, pauseMs](size_t offset,
+                                                                                                       httplib::DataSink &sink) {
+                // A pause in short steps, so a client that gives up or a stopping server ends it soon.
+                for (int waited = 0; waited < pauseMs; waited += 5) {
+                    if (m_stopping || !sink.is_writable())
+                        return false;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(5, pauseMs - waited)));
+                }
+                if (offset >= content->size()) {
+                    sink.done();
+                    return true;
+                }
+                return sink.write(content->data() + offset, 1);
+            });
+            return;
+        }
         if (!m_noContentLength) {
             response.set_content(*content, "application/octet-stream");
             return;
@@ -89,8 +113,15 @@ void FirmwareWebServer::stop()
 {
     if (!m_thread.joinable())
         return;
+    m_stopping = true;
     m_server->stop();
     m_thread.join();
+}
+
+void FirmwareWebServer::setRedirect(const QString &path, const QString &location)
+{
+    const std::lock_guard lock(m_logMutex);
+    m_redirects.insert(path, location);
 }
 
 QStringList FirmwareWebServer::requestLog() const

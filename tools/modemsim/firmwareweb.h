@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -40,6 +41,10 @@ public:
     void setFailRequest(int n) { m_failRequest = n; }
     void setNoContentLength(bool on) { m_noContentLength = on; }
     void setIgnoreRanges(bool on) { m_ignoreRanges = on; }   // answer a range request with the whole file (200)
+    // Answers requests for `path` with 302 to `location` (any address).
+    void setRedirect(const QString &path, const QString &location);
+    // Sends the files one byte at a time, with this pause before each; 0 at once.
+    void setTrickle(int pauseMs) { m_tricklePauseMs = pauseMs; }
     // Every request so far: "HEAD <path>" or "GET <path>" with " <Range header>" when one was sent.
     QStringList requestLog() const;
 
@@ -57,8 +62,11 @@ private:
     std::atomic<int> m_failRequest{-1};
     std::atomic<bool> m_noContentLength{false};
     std::atomic<bool> m_ignoreRanges{false};
-    mutable std::mutex m_logMutex;
+    std::atomic<int> m_tricklePauseMs{0};
+    std::atomic<bool> m_stopping{false};
+    mutable std::mutex m_logMutex;   // guards the log and the redirects
     QStringList m_requestLog;
+    QHash<QString, QString> m_redirects;
 };
 
 } // namespace z7::sim
