@@ -6,7 +6,7 @@
 #include "core/modemtext.h"
 #include "core/textutil.h"
 #include "params/parametertable.h"
-#include "params/symbolpage.h"
+#include "symbols/symbolpage.h"
 
 #include <QComboBox>
 #include <QGuiApplication>

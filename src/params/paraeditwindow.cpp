@@ -6,7 +6,7 @@
 #include "controls/mypanel.h"
 #include "controls/pagecontrolex.h"
 #include "core/appicon.h"
-#include "params/symbolpage.h"
+#include "symbols/symbolpage.h"
 
 #include <QComboBox>
 #include <QLabel>

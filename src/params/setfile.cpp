@@ -1,6 +1,7 @@
 #include "params/setfile.h"
 
 #include "core/modeltable.h"
+#include "core/quotedfields.h"
 #include "core/textutil.h"
 
 #include <QFile>
@@ -29,89 +30,17 @@ QByteArray KeyStream::scramble(QByteArray bytes)
 }
 
 namespace {
-// Where a field that starts at `start` ends: a quoted field at the first
-// double quote followed by ";" or by the end of the line, a plain one at the
-// next ";". The text of the field lies between `from` and `to`.
-struct FieldSpan
-{
-    qsizetype from;
-    qsizetype to;
-    qsizetype next;   // where the following field starts; past the line when none follows
-};
-
-FieldSpan fieldAt(const QString &line, qsizetype start)
-{
-    const qsizetype length = line.size();
-    if (line[start] == u'"') {
-        for (qsizetype j = start + 1; j < length; ++j) {
-            if (line[j] == u'"' && (j == length - 1 || line[j + 1] == u';'))
-                return {start + 1, j, j + 2};
-        }
-        return {start + 1, length, length + 1};   // no closing quote: the rest of the line
-    }
-    const qsizetype end = line.indexOf(u';', start);
-    return end < 0 ? FieldSpan{start, length, length + 1} : FieldSpan{start, end, end + 1};
-}
-
-// Undoes the doubling: each pair of double quotes becomes one, except a
-// pair whose second quote ends the text.
-QString undoubled(const QString &field)
-{
-    const qsizetype length = field.size();
-    QString text;
-    text.reserve(length);
-    for (qsizetype k = 0; k < length; ++k) {
-        text += field[k];
-        if (field[k] == u'"' && k + 1 < length - 1 && field[k + 1] == u'"')
-            ++k;   // the second quote of a pair
-    }
-    return text;
-}
-
-// The inside of a quoted field as csvAppendField writes it: every double
-// quote doubled except one that ends the text.
-QString doubled(const QString &text)
-{
-    const qsizetype length = text.size();
-    QString field;
-    field.reserve(length + text.count(u'"'));
-    for (qsizetype i = 0; i < length; ++i) {
-        if (text[i] == u'"' && i + 1 < length)
-            field += u'"';
-        field += text[i];
-    }
-    return field;
-}
-
 // The text of a quoted field, when it is written the way csvAppendField
 // writes its text (trimmed, quotes doubled); nothing otherwise. So every
 // row that is read saves back to the same line.
 std::optional<QString> exactField(const QString &inside)
 {
-    QString text = undoubled(inside);
-    if (doubled(text) != inside || trimControls(text).size() != text.size())
+    QString text = undoubledQuotes(inside);
+    if (doubledQuotes(text) != inside || trimControls(text).size() != text.size())
         return std::nullopt;
     return text;
 }
 } // namespace
-
-void csvAppendField(const QString &field, QString &line)
-{
-    const QString quoted = u'"' + doubled(trimControls(field)) + u'"';
-    line = line.isEmpty() ? quoted : line + u';' + quoted;
-}
-
-QString csvField(int n, const QString &lineText)
-{
-    const QString line = trimControls(lineText);
-    qsizetype start = 0;
-    for (int field = 0; field < n && start < line.size(); ++field)
-        start = fieldAt(line, start).next;
-    if (start >= line.size())
-        return {};
-    const FieldSpan span = fieldAt(line, start);
-    return undoubled(line.mid(span.from, span.to - span.from));
-}
 
 std::optional<ParameterRow> readSetFileLine(const QString &lineText)
 {
@@ -123,7 +52,7 @@ std::optional<ParameterRow> readSetFileLine(const QString &lineText)
     for (int field = 0; field < 3; ++field) {
         if (start >= line.size() || line[start] != u'"')
             return std::nullopt;
-        const FieldSpan span = fieldAt(line, start);
+        const FieldSpan span = quotedFieldAt(line, start);
         if (span.to >= line.size() - 1)   // the line ends here: fewer than four fields
             return std::nullopt;
         const std::optional<QString> cell = exactField(line.mid(span.from, span.to - span.from));

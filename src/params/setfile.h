@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/quotedfields.h"
+
 #include "params/parametertable.h"
 
 #include <QByteArray>
@@ -30,12 +32,6 @@ public:
 private:
     quint64 m_register = 0;
 };
-
-// One field of a set-file line: trimmed, inner double quotes doubled (a last
-// one excepted), enclosed in double quotes, joined with ";".
-void csvAppendField(const QString &field, QString &line);
-// Field n of a line, counted from 0; empty when the line has no such field.
-QString csvField(int n, const QString &line);
 
 // A row from a set-file line of exactly four quoted fields, each written as
 // csvAppendField writes it (so the row saves back to the same line); the

@@ -3,6 +3,7 @@
 #include "modemcmd/modemtools.h"
 #include "modemcmd/modemtoolsmenu.h"
 #include "support/jobs.h"
+#include "support/scriptedlink.h"
 #include "support/simlink.h"
 
 #include <QSignalSpy>
@@ -120,6 +121,81 @@ TEST_F(ModemToolsTest, AesItemFollowsBit3OfTheIdentificationWord)
     EXPECT_TRUE(menu.initialAesKeyAction()->isVisible());
     EXPECT_EQ(menu.getModemVersionAction()->text(), QStringLiteral("Get modem version..."));
     EXPECT_EQ(menu.downloadLogAction()->text(), QStringLiteral("Download modem log file..."));
+}
+
+// The AES key job on a scripted modem and a hand-driven clock.
+class AesKeyTicksTest : public ::testing::Test
+{
+protected:
+    AesKeyTicksTest()
+    {
+        net.dialogs.clipboard = QStringLiteral("00112233445566778899AABBCCDDEEFF");
+        net.dialogs.holdQuestions = true;
+    }
+
+    // Starts the job and runs until the question is open.
+    void startToTheQuestion()
+    {
+        tools.initialAesKey();
+        ASSERT_TRUE(net.runUntil([this] { return !net.dialogs.heldQuestions.isEmpty(); }, 10000));
+    }
+    QByteArray keyFrames() const
+    {
+        const QByteArray written = net.written();
+        return written.mid(written.indexOf("\x1b" "BT PASSKEY\r") + 12);
+    }
+
+    test::ScriptedLink net;
+    ModemIdentifier identifier{net.link, net.log, net.dialogs, defaultIdentificationMask};
+    ModemTools tools{net.link, identifier, net.dialogs};
+};
+
+TEST_F(AesKeyTicksTest, TheQuestionWaitsForTheOperatorAndTheAnswersAreForgotten)
+{
+    startToTheQuestion();
+    net.advance(60000);   // the operator fetches the key meanwhile
+    EXPECT_TRUE(tools.isSendingAesKey());
+    EXPECT_TRUE(keyFrames().isEmpty());
+    net.dialogs.answerHeld(true);
+    ASSERT_TRUE(net.runUntil([this] { return !tools.isSendingAesKey(); }, 2000));
+    EXPECT_EQ(keyFrames(), QByteArray("\x1b\r\x1b\r\x1bST 0\r\x1b" "AESKEY 00112233445566778899AABBCCDDEEFF\r"));
+    EXPECT_TRUE(net.dialogs.texts(QStringLiteral("info")).contains(QStringLiteral("AES Key initialised.")));
+    EXPECT_FALSE(net.dialogs.clipboard.has_value());
+    EXPECT_TRUE(net.terminal.isEmpty());
+    EXPECT_FALSE(net.link.conversation().isBusy());
+}
+
+TEST_F(AesKeyTicksTest, ASilentModemHoldsTheJobNoLongerThanASecond)
+{
+    startToTheQuestion();
+    net.modem.answer = [](const QByteArray &) { return std::nullopt; };
+    net.dialogs.answerHeld(true);
+    ASSERT_TRUE(net.runUntil([this] { return !tools.isSendingAesKey(); }, ModemTools::aesAnswerWaitMs + 50));
+    EXPECT_FALSE(net.link.conversation().isBusy());
+}
+
+TEST_F(AesKeyTicksTest, ALinkLostWhileAskingEndsTheJobWithoutAByte)
+{
+    startToTheQuestion();
+    net.peer->drop();
+    ASSERT_TRUE(net.runUntil([this] { return !tools.isSendingAesKey(); }, 1000));
+    net.dialogs.answerHeld(true);   // too late: nothing happens
+    EXPECT_TRUE(keyFrames().isEmpty());
+    EXPECT_FALSE(net.dialogs.texts(QStringLiteral("info")).contains(QStringLiteral("AES Key initialised.")));
+    EXPECT_EQ(net.dialogs.clipboard, std::optional<QString>(QStringLiteral("00112233445566778899AABBCCDDEEFF")));
+}
+
+TEST_F(AesKeyTicksTest, ASecondRequestIsRefusedWhileTheQuestionIsOpen)
+{
+    startToTheQuestion();
+    const QByteArray before = net.written();
+    tools.initialAesKey();
+    EXPECT_EQ(net.written(), before);
+    EXPECT_EQ(net.dialogs.texts(QStringLiteral("info")),
+              QStringList{QStringLiteral("The modem is busy (AES KEY).\n\rPlease try again when it has finished.")});
+    net.dialogs.answerHeld(false);
+    ASSERT_TRUE(net.runUntil([this] { return !tools.isSendingAesKey(); }, 1000));
+    EXPECT_TRUE(keyFrames().isEmpty());
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "controls/mypanel.h"
 #include "controls/numberedit.h"
 #include "editorfixture.h"
-#include "params/symbolpage.h"
-#include "params/symbolsheet.h"
+#include "symbols/symbolpage.h"
+#include "symbols/symbolsheet.h"
 
 #include <QLabel>
 #include <QSlider>

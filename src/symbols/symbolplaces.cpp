@@ -1,4 +1,4 @@
-#include "params/symbolpen.h"
+#include "symbols/symbolpen.h"
 
 #include <QPainterPath>
 #include <QtMath>

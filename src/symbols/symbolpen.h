@@ -1,6 +1,6 @@
 #pragma once
 
-#include "params/symbolshapes.h"
+#include "symbols/symbolshapes.h"
 
 #include <QPainter>
 #include <QPolygonF>

@@ -1,4 +1,4 @@
-#include "params/symbolsheet.h"
+#include "symbols/symbolsheet.h"
 
 #include <QSet>
 

@@ -1,4 +1,4 @@
-#include "params/aprssymbol.h"
+#include "symbols/aprssymbol.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "params/symbolsheet.h"
+#include "symbols/symbolsheet.h"
 
-#include "params/symbolart.h"
+#include "symbols/symbolart.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "params/aprssymbol.h"
+#include "symbols/aprssymbol.h"
 
 #include <QImage>
 #include <QPixmap>

@@ -1,10 +1,10 @@
-#include "params/symbolpage.h"
+#include "symbols/symbolpage.h"
 
 #include "controls/mybutton.h"
 #include "controls/mypanel.h"
 #include "controls/numberedit.h"
-#include "params/aprssymbol.h"
-#include "params/symbolsheet.h"
+#include "symbols/aprssymbol.h"
+#include "symbols/symbolsheet.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -1,7 +1,7 @@
-#include "params/aprssymbol.h"
+#include "symbols/aprssymbol.h"
 
 #include "core/textutil.h"
-#include "params/setfile.h"
+#include "core/quotedfields.h"
 
 #include <QFile>
 
@@ -10,7 +10,7 @@
 // The name list is a resource of this static library; it must be registered by hand.
 static void registerSymbolResource()
 {
-    Q_INIT_RESOURCE(params);
+    Q_INIT_RESOURCE(symbols);
 }
 
 namespace z7 {
@@ -55,7 +55,7 @@ const QStringList &symbolNameLines()
 {
     static const QStringList lines = [] {
         registerSymbolResource();
-        QFile file(QStringLiteral(":/params/symbolnames.txt"));
+        QFile file(QStringLiteral(":/symbols/symbolnames.txt"));
         if (!file.open(QIODevice::ReadOnly))
             return QStringList();
         QStringList result = QString::fromLatin1(file.readAll()).split(u'\n');

@@ -1,6 +1,6 @@
-#include "params/symbolart.h"
+#include "symbols/symbolart.h"
 
-#include "params/symbolshapes.h"
+#include "symbols/symbolshapes.h"
 
 #include <QPainter>
 
