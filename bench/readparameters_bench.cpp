@@ -25,10 +25,15 @@ void BM_ReadParametersKr330(benchmark::State &state)
             if (!locked)
                 loop.quit();
         });
-        exchange.readParameters();   // identifies, then starts the batch
+        // The batch starts after the identification: the clock starts with it.
         QElapsedTimer clock;
-        clock.start();
+        const auto started = QObject::connect(&f.progress, &z7::JobProgress::shownChanged, &loop, [&clock](bool shown) {
+            if (shown)
+                clock.start();
+        });
+        exchange.readParameters();
         loop.exec();
+        QObject::disconnect(started);
         totalMs += static_cast<double>(clock.nsecsElapsed()) / 1e6;
         QObject::disconnect(done);
         if (table.rowCount() != 99)
