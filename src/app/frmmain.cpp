@@ -1,6 +1,7 @@
 #include "app/frmmain.h"
 
 #include "app/appcore.h"
+#include "app/closing.h"
 #include "core/dialogs.h"
 #include "core/settingsfile.h"
 #include "app/eventlogview.h"
@@ -60,6 +61,9 @@ TfrmMain::TfrmMain(AppCore &core, QWidget *parent)
     connect(m_title, &TitleBar::closeClicked, this, &QWidget::close);
     connect(m_title, &TitleBar::iconDoubleClicked, this, &QWidget::close);
     connect(m_title, &TitleBar::iconClicked, this, [this] { emit aboutRequested(false); });
+
+    m_closing = new ClosingSequence(core, [this] { saveSettings(); }, this);
+    connect(m_closing, &ClosingSequence::closeAgain, this, &QWidget::close, Qt::QueuedConnection);
 
     m_linkPanel = new LinkPanel(core.link(), core.busyLock(), core.dialogs(), this);
     m_linkPanel->setFixedHeight(40);
@@ -320,10 +324,10 @@ QString TfrmMain::statusDataText() const
 
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
-    saveSettings();
-    if (m_core.link().isModemOpen())
-        m_core.link().closeModem();
-    event->accept();
+    if (m_closing->readyToClose())
+        event->accept();
+    else
+        event->ignore();
 }
 
 } // namespace z7

@@ -18,6 +18,7 @@ class TerminalPage;
 class TfrmNetDetect;
 class TfrmParaEdit;
 class TitleBar;
+class ClosingSequence;
 
 // The borderless main window. It lays out the title bar, the page buttons,
 // the link panel, the pages and the status line, and wires them to the
@@ -45,6 +46,7 @@ public:
     FirmwarePage &firmwarePage() { return *m_firmware; }
     TfrmNetDetect &netDetectWindow() { return *m_netDetect; }
     TfrmParaEdit &paraEdit() { return *m_paraEdit; }
+    ClosingSequence &closing() { return *m_closing; }
 
 signals:
     // "Info" and the icon ask for the about window (modal from "Info").
@@ -69,6 +71,7 @@ private:
     void saveSettings();
 
     AppCore &m_core;
+    ClosingSequence *m_closing = nullptr;
     TitleBar *m_title = nullptr;
     QList<TMyButton *> m_pageButtons;
     LinkPanel *m_linkPanel = nullptr;

@@ -201,6 +201,12 @@ ModemSession *ModemLink::beginSession(const QString &job)
     return m_session;
 }
 
+void ModemLink::requestJobStop(const QString &why)
+{
+    if (m_session)
+        m_session->requestStop(why);
+}
+
 void ModemLink::sessionEnded(ModemSession &session)
 {
     if (m_session == &session) {

@@ -74,6 +74,8 @@ public:
     // nothing changes, while another job holds it.
     ModemSession *beginSession(const QString &job);
     ModemConversation &conversation() { return m_conversation; }
+    // Asks the job that holds the conversation to end through its end path.
+    void requestJobStop(const QString &why);
     const ModemConversation &conversation() const { return m_conversation; }
     // Prompts the modem still owes for what was sent to it.
     int answersDue() const;

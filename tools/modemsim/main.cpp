@@ -1,25 +1,14 @@
 // z7modemsim: a simulated Z7korvel modem on Telnet, a pseudo-terminal, UDP
 // discovery and a firmware web server, for trying Z7config without a modem.
+#include "core/signalwatch.h"
 #include "modemsim/modemsimulator.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QSocketNotifier>
 
-#include <csignal>
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char byte = 1;
-    const ssize_t written = ::write(signalPipe[1], &byte, 1);
-    (void)written;
-}
-
 void say(const QString &line)
 {
     std::printf("%s\n", qPrintable(line));
@@ -151,12 +140,8 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "z7modemsim: no web server on port %d\n", httpPort);
     }
 
-    // Stop cleanly on SIGINT/SIGTERM so the web server thread ends too.
-    if (::pipe(signalPipe) == 0) {
-        std::signal(SIGINT, onSignal);
-        std::signal(SIGTERM, onSignal);
-        auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-        QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
-    }
+    // Stop cleanly on SIGINT, SIGTERM and SIGHUP so the web server thread ends too.
+    z7::SignalWatch signalWatch;
+    QObject::connect(&signalWatch, &z7::SignalWatch::caught, &app, &QCoreApplication::quit);
     return QCoreApplication::exec();
 }
