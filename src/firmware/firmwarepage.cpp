@@ -51,11 +51,16 @@ FirmwarePage::FirmwarePage(const Services &services, QWidget *parent)
     , m_pbarHttp(named(new TMyProgressBar(this), "pbarHttp", {16, 172, 665, 20}))
     , m_lblHttpStatus(named(new QLabel(this), "lblHttpStatus", {16, 198, 325, 20}))
     , m_lblHttpSpeed(named(new QLabel(this), "lblHttpSpeed", {345, 198, 336, 20}))
+    , m_lblUpdImage(named(new QLabel(this), "lblUpdImage", {16, 228, 665, 20}))
+    , m_lblUpdFlash(named(new QLabel(this), "lblUpdFlash", {16, 250, 665, 20}))
+    , m_lblUpdResult(named(new QLabel(this), "lblUpdResult", {16, 280, 665, 90}))
 {
     setObjectName(QStringLiteral("FirmwarePage"));
     // Servers, modems and files have their say on these labels: never as markup.
-    for (QLabel *label : {m_lblWebServer, m_lblHttpStatus, m_lblHttpSpeed})
+    for (QLabel *label : {m_lblWebServer, m_lblHttpStatus, m_lblHttpSpeed, m_lblUpdImage, m_lblUpdFlash, m_lblUpdResult})
         label->setTextFormat(Qt::PlainText);
+    m_lblUpdResult->setWordWrap(true);
+    m_lblUpdResult->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_lblWebServer->setText(serverText(m_services.web));
     m_lblWebServer->setToolTip(m_services.settingsFile);
     m_edtFirmFile->setReadOnly(true);
@@ -88,6 +93,8 @@ FirmwarePage::FirmwarePage(const Services &services, QWidget *parent)
     connect(&progress, &JobProgress::actionChanged, m_lblHttpSpeed, &QLabel::setText);
     connect(&progress, &JobProgress::maximumChanged, m_pbarHttp, &TMyProgressBar::setMaximum);
     connect(&progress, &JobProgress::positionChanged, m_pbarHttp, &TMyProgressBar::setPosition);
+    connect(&update, &FirmwareUpdate::infoChanged, this, &FirmwarePage::showUpdateInfo);
+    connect(&update, &FirmwareUpdate::resultChanged, this, &FirmwarePage::showUpdateResult);
     connect(&update, &FirmwareUpdate::finished, this, [this] {
         m_updating = false;
         refreshControls();
@@ -108,6 +115,26 @@ QString FirmwarePage::firmFile() const
 void FirmwarePage::setStatus(const QString &status)
 {
     m_lblHttpStatus->setText(status);
+}
+
+void FirmwarePage::showUpdateInfo()
+{
+    m_lblUpdImage->setText(m_services.update.imageInfo());
+    m_lblUpdFlash->setText(m_services.update.flashInfo());
+}
+
+void FirmwarePage::showUpdateResult()
+{
+    const UpdateResult &result = m_services.update.result();
+    QString colour;
+    switch (result.kind()) {
+    case UpdateResult::Kind::Done: colour = QStringLiteral("#006400"); break;
+    case UpdateResult::Kind::Stopped: colour = QStringLiteral("#8B4500"); break;
+    case UpdateResult::Kind::Failed: colour = QStringLiteral("#B00000"); break;
+    case UpdateResult::Kind::None: break;
+    }
+    m_lblUpdResult->setStyleSheet(colour.isEmpty() ? QString() : QStringLiteral("QLabel { color: %1; }").arg(colour));
+    m_lblUpdResult->setText(result.text());
 }
 
 void FirmwarePage::showFirmListMessage(const QString &message)

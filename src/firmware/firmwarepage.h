@@ -22,7 +22,8 @@ class TMyProgressBar;
 // The FIRMWARE page: the firmware list from the web server and its
 // download, the choice of a local firmware file, and "update firmware".
 // The status label, the speed label and the progress bar show the
-// download, and the update while it runs.
+// download, and the update while it runs. Below them the update shows its
+// image and the modem's flash, and how it ended until the next one starts.
 class FirmwarePage : public QWidget
 {
     Q_OBJECT
@@ -64,6 +65,8 @@ private:
     void listFetched(WebUpdate::ListEnd end, const QStringList &lines);
     void downloadFinished(const WebDownloadOutcome &outcome);
     void setStatus(const QString &status);
+    void showUpdateInfo();
+    void showUpdateResult();
     QString imageExtension() const;
     void refreshControls();
 
@@ -78,6 +81,9 @@ private:
     TMyProgressBar *m_pbarHttp;
     QLabel *m_lblHttpStatus;
     QLabel *m_lblHttpSpeed;
+    QLabel *m_lblUpdImage;
+    QLabel *m_lblUpdFlash;
+    QLabel *m_lblUpdResult;
 
     QString strHttpSelFirmFileName;
     char m_listLetter = 0;          // the type letter the list was filtered with

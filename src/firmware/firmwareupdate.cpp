@@ -1,9 +1,11 @@
 #include "firmware/firmwareupdate.h"
 
+#include "core/clock.h"
 #include "core/dialogs.h"
 #include "core/eventlog.h"
 #include "core/modemtext.h"
 #include "firmware/flashinfo.h"
+#include "firmware/loadertext.h"
 #include "link/modemlink.h"
 #include "modemcmd/identification.h"
 
@@ -12,19 +14,12 @@
 namespace z7 {
 
 namespace {
-constexpr char ack = 0x06;
-constexpr char nak = 0x15;
+using loader::ack;
+using loader::hexText;
+using loader::nak;
+using loader::secondsText;
+
 const QString job = QStringLiteral("FIRMWARE UPDATE");
-
-QString hexText(const QByteArray &bytes)
-{
-    return QString::fromLatin1(bytes.toHex(' ').toUpper());
-}
-
-QString secondsText(qint64 milliseconds)
-{
-    return QString::number(static_cast<double>(milliseconds) / 1000.0, 'f', 1);
-}
 } // namespace
 
 FirmwareUpdate::FirmwareUpdate(ModemLink &link, ModemIdentifier &identifier, Dialogs &dialogs, EventLog &eventLog,
@@ -83,11 +78,26 @@ bool FirmwareUpdate::startUpdate(const QString &imageFile)
     m_session = session;
     m_imageFile = imageFile;
     m_abortReason.clear();
-    m_transferStarted = m_asking = m_asked = m_ran = false;
+    m_failure = UpdateOutcome::None;
+    m_transferStarted = m_asking = m_asked = m_ran = m_failureBoxShown = false;
+    m_loaderSpoke = m_restarting = m_datesAnswered = false;
+    m_answeredFlash.clear();
     intFirmFileSectors = intFirmFileDone = intFirmFileSectorsDone = 0;
+    m_ackGuard = session->clock().createTimer();
+    m_ackGuard->setSingleShot(true);
+    m_ackGuard->onTimeout = [this] { ackGuardPassed(); };
+    connect(session, &ModemSession::answerGrew, this, &FirmwareUpdate::answerArrived);
+    m_result = UpdateResult();
+    m_imageInfo.clear();
+    m_flashInfo.clear();
+    emit resultChanged();
+    emit infoChanged();
     m_identifier.detect(*session, [this](bool detected) {
         if (!detected) {
             m_dialogs.show(Dialogs::Box::Error, QStringLiteral("Modem not detected!"));
+            m_failureBoxShown = true;
+            fail(m_link.isModemOpen() ? UpdateOutcome::Refused : UpdateOutcome::LinkError,
+                 QStringLiteral("the modem was not detected"));
             endUpdate();
         } else if (!checkFirmFile(m_imageFile)) {
             endUpdate();
@@ -111,6 +121,8 @@ bool FirmwareUpdate::checkFirmFile(const QString &fileName)
     const FirmwareImage::Check check = m_image.open(fileName, m_link.ModemData.astrFlashFileExt);
     if (check != FirmwareImage::Check::Ok) {
         m_dialogs.show(Dialogs::Box::Error, FirmwareImage::errorText(check, fileName));
+        m_failureBoxShown = true;
+        fail(UpdateOutcome::FileError, FirmwareImage::reasonText(check, fileName, m_link.ModemData.astrFlashFileExt));
         return false;
     }
     intFirmFileSize = m_image.size();
@@ -119,13 +131,31 @@ bool FirmwareUpdate::checkFirmFile(const QString &fileName)
                                 .arg(fileName)
                                 .arg(intFirmFileSize)
                                 .arg(shortDateText(tdtFile), fromModem(m_link.ModemData.astrKvtTyp)));
+    m_imageInfo = QStringLiteral("Image: %1 bytes, dated %2").arg(intFirmFileSize).arg(shortDateText(tdtFile));
+    emit infoChanged();
     return true;
+}
+
+void FirmwareUpdate::fail(UpdateOutcome outcome, const QString &reason)
+{
+    m_failure = outcome;
+    m_abortReason = reason;
+}
+
+void FirmwareUpdate::abortWith(UpdateOutcome outcome, const QString &reason)
+{
+    fail(outcome, reason);
+    setFirmUpdState(sufAbort);
 }
 
 void FirmwareUpdate::interrupted(Interruption why, const QString &reason)
 {
-    m_abortReason = reason;
-    m_asking = false;
+    switch (why) {
+    case Interruption::LinkLost: fail(UpdateOutcome::LinkError, reason); break;
+    case Interruption::Overflow: fail(UpdateOutcome::Failed, reason); break;
+    case Interruption::Stop: fail(UpdateOutcome::Stopped, reason); break;
+    }
+    m_asking = m_restarting = false;
     // After a lost link nothing can be asked of the modem any more: straight
     // to the end path. Otherwise the loader is told with a NAK.
     const bool loaderListens = stateFirmUpd != sufGo && stateFirmUpd != sufUpdCmd && stateFirmUpd != sufEnd;
@@ -134,24 +164,19 @@ void FirmwareUpdate::interrupted(Interruption why, const QString &reason)
 
 void FirmwareUpdate::timedOut()
 {
+    QString reason;
     switch (stateFirmUpd) {
-    case sufUpdAckTx: m_abortReason = QStringLiteral("no answer to the update command"); break;
-    case sufReadFlashInfo: m_abortReason = QStringLiteral("no flash information from the modem"); break;
+    case sufUpdAckTx: reason = QStringLiteral("no answer to the update command"); break;
+    case sufReadFlashInfo: reason = QStringLiteral("no flash information from the modem"); break;
+    case sufChkDate: reason = QStringLiteral("no prompt from the modem after its loader was ended"); break;
     default:
-        m_abortReason = intFirmFileSectorsDone == 0 ? QStringLiteral("no ACK to the sector count")
-                                                    : QStringLiteral("no ACK to sector %1").arg(intFirmFileSectorsDone);
+        reason = intFirmFileSectorsDone == 0 ? QStringLiteral("no ACK to the sector count")
+                                             : QStringLiteral("no ACK to sector %1").arg(intFirmFileSectorsDone);
     }
-    setFirmUpdState(sufAbort);
+    m_restarting = false;
+    abortWith(UpdateOutcome::TimedOut, reason);
     // The box does not hold the tick up: NAK goes out and the update ends while it is open.
     m_dialogs.show(Dialogs::Box::Info, QStringLiteral("TimeOut"));
-}
-
-void FirmwareUpdate::abortWith(const QString &reason, const QString &errorBox)
-{
-    m_abortReason = reason;
-    setFirmUpdState(sufAbort);
-    if (!errorBox.isEmpty())
-        m_dialogs.show(Dialogs::Box::Error, errorBox);
 }
 
 void FirmwareUpdate::act()
@@ -180,8 +205,16 @@ void FirmwareUpdate::act()
         readFlashInfo();
         return;
     case sufChkDate:
-        if (!m_asking)
+        if (m_restarting) {
+            // The modem's prompt has come: the loader is started anew.
+            m_restarting = false;
+            setFirmUpdState(sufUpdCmd);
+        } else if (!m_asking) {
             askAboutDates();
+        } else if (!session.answer().isEmpty()) {
+            m_loaderSpoke = true;   // it gave up (what it says meanwhile is not kept)
+            session.clearAnswer();
+        }
         return;
     case sufIniFileTrans:
         initFileTransfer();
@@ -197,120 +230,6 @@ void FirmwareUpdate::act()
         break;
     }
     endUpdate();
-}
-
-void FirmwareUpdate::decodeFlashInfo(const QByteArray &answer)
-{
-    TModemData &data = m_link.ModemData;
-    z7::decodeFlashInfo(answer, data, tdtFlash);
-    if (data.intFlashSectSize > 0)
-        intFirmFileSectors = sectorsFor(intFirmFileSize, data.intFlashSectSize);
-}
-
-void FirmwareUpdate::readFlashInfo()
-{
-    // The line end after the loader's " exit." may come only after that text
-    // was seen; no chip's maker code is CR or LF, so such bytes in front of
-    // the flash information are skipped (waiting once for the rest).
-    const QByteArray answer = m_session->answer();
-    qsizetype lead = 0;
-    while (lead < answer.size() && (answer[lead] == '\r' || answer[lead] == '\n'))
-        ++lead;
-    if (lead > 0 && answer.size() - lead < 6 && !m_waitedBehindLineEnds) {
-        m_waitedBehindLineEnds = true;
-        m_session->wait().waitForLength(lead + 6);
-        return;
-    }
-    decodeFlashInfo(answer.mid(lead));
-    m_session->clearAnswer();
-
-    const TModemData &data = m_link.ModemData;
-    m_eventLog.addEventInfo(QStringLiteral("FIRMWARE UPDATE: flash %1 %2, %3-byte sectors, time stamp %4 (%5)")
-                                .arg(fromModem(data.astrFlashChipName), fromModem(data.astrFlashChipTyp))
-                                .arg(data.intFlashSectSize)
-                                .arg(fromModem(data.astrFlashTimeStamp), hexText(data.astrFlashRawData)));
-    if (data.astrFlashChipName == flashUnknown) {
-        abortWith(QStringLiteral("the flash chip is unknown"));
-    } else if (data.intFlashSectSize <= 0) {
-        // A known maker with a device of no known sector size: nothing can be
-        // worked out, so nothing is sent.
-        const QString device = QString::number(static_cast<quint8>(data.astrFlashRawData[1]), 16).toUpper();
-        abortWith(QStringLiteral("the flash device %1 of %2 has no known sector size")
-                      .arg(device, fromModem(data.astrFlashChipName)),
-                  QStringLiteral("Unknown flash device!\n\r%1 device %2 hex: its sector size is not known, "
-                                 "the firmware was not sent.")
-                      .arg(fromModem(data.astrFlashChipName), device));
-    } else if (intFirmFileSectors > maxSectors) {
-        abortWith(QStringLiteral("the image needs %1 sectors").arg(intFirmFileSectors),
-                  QStringLiteral("Firmware file too large!\n\rIt needs %1 sectors; the modem takes at most %2.")
-                      .arg(intFirmFileSectors)
-                      .arg(maxSectors));
-    } else {
-        setFirmUpdState(sufChkDate);
-    }
-}
-
-// The questions are open while the session ticks on; their answers come
-// whenever the operator gives them.
-void FirmwareUpdate::askAboutDates()
-{
-    m_asking = true;
-    if (!m_link.ModemData.astrFlashTimeStamp.contains(flashUnknown)) {
-        askAboutDate();
-        return;
-    }
-    m_asked = true;
-    m_dialogs.ask(QStringLiteral("Unknown flash time stamp!\n\rDo you want abort?"), [this, session = m_session](bool abort) {
-        if (m_session != session || !m_asking)
-            return;
-        if (abort) {
-            m_asking = false;
-            abortWith(QStringLiteral("the operator stopped it at the unknown flash time stamp"));
-            return;
-        }
-        askAboutDate();
-    });
-}
-
-void FirmwareUpdate::askAboutDate()
-{
-    if (tdtFile > tdtFlash) {
-        datesAccepted();
-        return;
-    }
-    m_asked = true;
-    m_dialogs.ask(QStringLiteral("Flash time stamp higher or the same then file time stamp!\n\rDo you want abort?"),
-                  [this, session = m_session](bool abort) {
-                      if (m_session != session || !m_asking)
-                          return;
-                      if (abort) {
-                          m_asking = false;
-                          abortWith(QStringLiteral("the operator stopped it at the flash date question"));
-                          return;
-                      }
-                      datesAccepted();
-                  });
-}
-
-void FirmwareUpdate::datesAccepted()
-{
-    m_asking = false;
-    // The loader waits only so long for the sector count. Sent after it gave
-    // up, the count would land on the modem's command line; the modem
-    // speaking meanwhile tells the same.
-    const qint64 silence = m_session->nowMs() - m_loaderSilenceStart;
-    if (m_asked && (silence >= m_loaderPatienceMs || !m_session->answer().isEmpty())) {
-        m_abortReason = QStringLiteral("the modem's loader stopped waiting while the question was open (%1 s)")
-                            .arg(secondsText(silence));
-        // A loader that said something has left: a NAK would only land on the
-        // command line. A silent one may still wait: NAK tells it to leave.
-        setFirmUpdState(m_session->answer().isEmpty() ? sufAbort : sufEnd);
-        m_dialogs.show(Dialogs::Box::Info,
-                       QStringLiteral("The modem stopped waiting for the firmware while the question was open.\n\r"
-                                      "Nothing was sent; please press \"update firmware\" again."));
-        return;
-    }
-    setFirmUpdState(sufIniFileTrans);
 }
 
 void FirmwareUpdate::initFileTransfer()
@@ -330,19 +249,40 @@ void FirmwareUpdate::initFileTransfer()
     setFirmUpdState(sufAckFileTrans);
 }
 
+// Every byte from the loader during the transfer starts the guard anew: the
+// next sector waits until the line has been quiet that long.
+void FirmwareUpdate::answerArrived()
+{
+    if (stateFirmUpd == sufAckFileTrans && m_session && !m_session->answer().isEmpty())
+        m_ackGuard->start(ackGuardMs);
+}
+
+void FirmwareUpdate::ackGuardPassed()
+{
+    if (!m_session || stateFirmUpd != sufAckFileTrans)
+        return;
+    const AnswerWait &wait = m_session->wait();
+    if (!wait.isWaiting() || wait.isComplete(*m_session))
+        m_session->tick();
+}
+
 void FirmwareUpdate::sectorStep()
 {
+    if (m_ackGuard->isActive())
+        return;   // the answer is younger than the guard: its end acts
     const QByteArray answer = m_session->answer();
     if (answer != QByteArray(1, ack)) {
         const QString what = intFirmFileSectorsDone == 0 ? QStringLiteral("the sector count")
                                                          : QStringLiteral("sector %1").arg(intFirmFileSectorsDone);
-        abortWith(QStringLiteral("the modem answered %1 to %2").arg(answer.isEmpty() ? QStringLiteral("nothing") : hexText(answer.left(16)), what));
+        abortWith(UpdateOutcome::Failed,
+                  QStringLiteral("the modem answered %1 to %2")
+                      .arg(answer.isEmpty() ? QStringLiteral("nothing") : hexText(answer.left(16)), what));
         return;
     }
     const qint64 read = m_image.file().read(m_sector.data(), m_sector.size());
     if (read < 0) {
-        abortWith(QStringLiteral("the image could not be read: %1").arg(m_image.file().errorString()),
-                  QStringLiteral("The firmware file could not be read!\n\r") + m_image.fileName());
+        abortWith(UpdateOutcome::FileError, QStringLiteral("the image %1 could not be read: %2")
+                                                .arg(m_image.fileName(), m_image.file().errorString()));
         return;
     }
     if (read == 0) {
@@ -350,9 +290,9 @@ void FirmwareUpdate::sectorStep()
     } else {
         std::fill(m_sector.begin() + read, m_sector.end(), '\0');
         intFirmFileDone += read;
+        m_session->clearAnswer();
         m_session->send(m_sector);
         ++intFirmFileSectorsDone;
-        m_session->clearAnswer();
         m_session->wait().waitForLength(1, sectorWaitTicks(static_cast<int>(m_sector.size())));
         setFirmUpdState(sufAckFileTrans);
     }
@@ -381,23 +321,53 @@ QString FirmwareUpdate::howFar() const
 void FirmwareUpdate::endUpdate()
 {
     m_image.close();
-    if (m_ran) {
-        if (m_abortReason.isEmpty()) {
-            const qint64 ms = std::max<qint64>(1, m_session->nowMs() - m_transferStart);
-            m_eventLog.addEventInfo(QStringLiteral("FIRMWARE UPDATE: %1 bytes in %2 sectors of %3 bytes written in %4 s (%5 bytes/s)")
-                                        .arg(intFirmFileDone)
-                                        .arg(intFirmFileSectorsDone)
-                                        .arg(m_sector.size())
-                                        .arg(secondsText(ms))
-                                        .arg(intFirmFileDone * 1000 / ms));
-        } else {
-            m_eventLog.addEventError(QStringLiteral("FIRMWARE UPDATE: stopped %1: %2").arg(howFar(), m_abortReason));
-        }
-    }
-    m_asking = false;
+    m_ackGuard->stop();
+    m_asking = m_restarting = false;
+    reportResult();
     ModemSession *session = std::exchange(m_session, nullptr);
     session->end();
+    emit resultChanged();
     emit finished();
+}
+
+// The result, in the event log and in a box (a refusal before the loader
+// started has had its box already).
+void FirmwareUpdate::reportResult()
+{
+    UpdateResult result;
+    result.bytes = intFirmFileSize;
+    result.bytesDone = intFirmFileDone;
+    result.sectors = intFirmFileSectors;
+    result.sectorsDone = intFirmFileSectorsDone;
+    if (m_failure == UpdateOutcome::None) {
+        const qint64 ms = std::max<qint64>(1, m_session->nowMs() - m_transferStart);
+        result.outcome = UpdateOutcome::Done;
+        result.details = QStringLiteral("%1 bytes in %2 sectors of %3 bytes written in %4 s (%5 bytes/s)")
+                             .arg(intFirmFileDone)
+                             .arg(intFirmFileSectorsDone)
+                             .arg(m_sector.size())
+                             .arg(secondsText(ms))
+                             .arg(intFirmFileDone * 1000 / ms);
+        m_eventLog.addEventInfo(QStringLiteral("FIRMWARE UPDATE: done: ") + result.details);
+    } else {
+        result.outcome = m_failure;
+        const QString where = m_ran ? howFar() : QString();
+        QString reason = m_abortReason;
+        if (!reason.isEmpty())
+            reason[0] = reason[0].toUpper();
+        result.details = where.isEmpty() ? reason + u'.' : QStringLiteral("%1 (%2).").arg(reason, where);
+        result.meaning = QLatin1String(intFirmFileSectorsDone > 0 ? UpdateResult::incompleteFlash
+                                                                 : UpdateResult::flashUnchanged);
+        const QString verb = m_failure == UpdateOutcome::Stopped ? QStringLiteral("stopped") : QStringLiteral("failed");
+        m_eventLog.addEventError(QStringLiteral("FIRMWARE UPDATE: %1 %2: %3. %4")
+                                     .arg(verb, where.isEmpty() ? QStringLiteral("before the loader started") : where,
+                                          m_abortReason, result.meaning));
+    }
+    m_result = result;
+    if (m_failureBoxShown)
+        return;
+    m_dialogs.show(result.kind() == UpdateResult::Kind::Failed ? Dialogs::Box::Error : Dialogs::Box::Info,
+                   result.text(QStringLiteral("\n\r")));
 }
 
 } // namespace z7

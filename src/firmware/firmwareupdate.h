@@ -3,14 +3,18 @@
 #include "core/progress.h"
 #include "firmware/imagecheck.h"
 #include "firmware/packeddate.h"
+#include "firmware/updateresult.h"
 #include "link/session.h"
 
 #include <QDate>
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 namespace z7 {
 
+class ClockTimer;
 class Dialogs;
 class EventLog;
 class ModemIdentifier;
@@ -28,11 +32,13 @@ enum TStateFirmUpd : quint8 {
     sufEnd
 };
 
-// "update firmware": checks the image against the modem and transfers it
-// into the modem's flash, sector by sector, on a 25 ms tick of its session,
-// holding the modem conversation from the gate to the end path. Its
-// progress (status, "Byte %d of %d / Sector %d of %d", the bar) is what the
-// FIRMWARE page shows.
+// "update firmware": checks the image against the modem and its flash and
+// transfers it into the flash, sector by sector, holding the modem
+// conversation from the gate to the end path. Each sector goes out as soon
+// as the ACK of the one before has come and the line has stayed quiet for
+// a moment; the 25 ms tick of its session counts the time-outs. Its
+// progress (status, "Byte %d of %d / Sector %d of %d", the bar), the image
+// and flash it works on and how it ended are what the FIRMWARE page shows.
 class FirmwareUpdate : public QObject, private SessionMachine
 {
     Q_OBJECT
@@ -42,9 +48,13 @@ public:
     // ACK can only come once the sector has crossed such a line, so the wait
     // for it grows by the sector's time on the line.
     static constexpr int lineBytesPerSecond = 11520;
-    // The modem's loader gives up after 5 s without a byte from us; a date
-    // question answered later than this would find it gone.
+    // The modem's loader gives up after 5 s without a byte from us. A date
+    // question answered later than this is taken up by starting the loader
+    // again: the sector count only ever goes to a loader that waits for it.
     static constexpr int defaultLoaderPatienceMs = 4500;
+    // How long the line must stay quiet after a sector's ACK before the
+    // next sector goes out: a second byte behind the ACK is still seen.
+    static constexpr int ackGuardMs = 2;
     // The sector count goes out in two bytes.
     static constexpr qint64 maxSectors = 65535;
 
@@ -80,11 +90,20 @@ public:
     QDate flashDate() const { return tdtFlash; }
     bool imageOpen() const { return m_image.isOpen(); }
 
+    // How the last update ended; outcome None while one runs (and before the first).
+    const UpdateResult &result() const { return m_result; }
+    // The image and the flash of the running (or last) update, once known:
+    // sizes, dates, the flash's maker and device.
+    const QString &imageInfo() const { return m_imageInfo; }
+    const QString &flashInfo() const { return m_flashInfo; }
+
     // How long a date question may stay open before the loader is taken for gone.
     void setLoaderPatienceMs(int milliseconds) { m_loaderPatienceMs = milliseconds; }
 
 signals:
-    void finished();   // sufEnd has run
+    void infoChanged();     // imageInfo() or flashInfo()
+    void resultChanged();   // cleared as an update starts, set as it ends
+    void finished();        // sufEnd has run; result() tells how it ended
 
 private:
     void act() override;
@@ -95,14 +114,20 @@ private:
     bool checkFirmFile(const QString &fileName);
     void decodeFlashInfo(const QByteArray &answer);
     void readFlashInfo();
+    bool flashFits();
     void askAboutDates();
     void askAboutDate();
     void datesAccepted();
+    void restartLoader(qint64 silenceMs);
     void initFileTransfer();
+    void answerArrived();
+    void ackGuardPassed();
     void sectorStep();
     void showProgress();
-    void abortWith(const QString &reason, const QString &errorBox = QString());
+    void fail(UpdateOutcome outcome, const QString &reason);
+    void abortWith(UpdateOutcome outcome, const QString &reason);
     void endUpdate();
+    void reportResult();
     QString howFar() const;
 
     ModemLink &m_link;
@@ -128,10 +153,21 @@ private:
     bool m_waitedBehindLineEnds = false;
     bool m_asking = false;
     bool m_asked = false;
+    bool m_loaderSpoke = false;        // the loader said something while a question was open
+    bool m_restarting = false;         // the loader was ended after a late answer; the prompt is awaited
+    bool m_datesAnswered = false;      // the operator went on for the flash in m_answeredFlash
+    QByteArray m_answeredFlash;
+    UpdateOutcome m_failure = UpdateOutcome::None;
     QString m_abortReason;
+    bool m_failureBoxShown = false;    // a refusal before the loader started had its own box
     qint64 m_loaderSilenceStart = 0;   // the last byte the loader got from us before a question
     qint64 m_transferStart = 0;        // when the sector count went out
     int m_loaderPatienceMs = defaultLoaderPatienceMs;
+    std::unique_ptr<ClockTimer> m_ackGuard;
+
+    UpdateResult m_result;
+    QString m_imageInfo;
+    QString m_flashInfo;
 };
 
 } // namespace z7

@@ -68,4 +68,22 @@ QString FirmwareImage::errorText(Check check, const QString &fileName)
     return QString();
 }
 
+QString FirmwareImage::reasonText(Check check, const QString &fileName, const QByteArray &expectedExtension)
+{
+    switch (check) {
+    case Check::WrongExtension:
+        return expectedExtension.isEmpty()
+                   ? QStringLiteral("the connected modem takes no firmware file (%1)").arg(fileName)
+                   : QStringLiteral("the file %1 is no firmware file of the connected modem (%2 files)")
+                         .arg(fileName, QString::fromLatin1(expectedExtension));
+    case Check::CannotOpen:
+        return QStringLiteral("the file %1 cannot be opened (missing, read-only or in use)").arg(fileName);
+    case Check::InvalidTimeStamp:
+        return QStringLiteral("the file %1 has no valid time stamp").arg(fileName);
+    case Check::Ok:
+        break;
+    }
+    return QString();
+}
+
 } // namespace z7

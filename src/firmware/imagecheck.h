@@ -23,6 +23,8 @@ public:
 
     // The error box for a refused image.
     static QString errorText(Check check, const QString &fileName);
+    // Why it was refused, for the event log and the update's result.
+    static QString reasonText(Check check, const QString &fileName, const QByteArray &expectedExtension);
     // The extension from the last dot of the file name on, compared without
     // letter case; a model without an extension matches nothing.
     static bool extensionMatches(const QString &fileName, const QByteArray &expectedExtension);

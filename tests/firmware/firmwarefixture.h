@@ -1,10 +1,14 @@
 #pragma once
 
+#include "core/busylock.h"
+#include "firmware/firmwarepage.h"
 #include "firmware/firmwareupdate.h"
+#include "firmware/webupdate.h"
 #include "modemcmd/identification.h"
 #include "modemcmd/identmask.h"
 #include "support/simlink.h"
 
+#include <QLabel>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -38,8 +42,17 @@ inline QByteArray zeroFilled(QByteArray image, int sectorSize)
     return image;
 }
 
+// The start of `reason` in upper case, as the result's details begin.
+inline QString capitalised(QString reason)
+{
+    if (!reason.isEmpty())
+        reason[0] = reason[0].toUpper();
+    return reason;
+}
+
 // A firmware update against the simulated KR-330 (flash AT29C020 dated
-// 15 January 2024), with what it shows recorded.
+// 15 January 2024) with the FIRMWARE page showing it, and what it shows
+// recorded.
 class FirmwareFixture
 {
 public:
@@ -52,6 +65,7 @@ public:
         QObject::connect(&progress, &JobProgress::maximumChanged, [this](int maximum) { range = maximum; });
         QObject::connect(&progress, &JobProgress::positionChanged, [this](int position) { positions.append(position); });
         QObject::connect(&update, &FirmwareUpdate::finished, [this] { ++finishedCount; });
+        QObject::connect(&sim.link.conversation(), &ModemConversation::busyChanged, &busy, &BusyLock::setLocked);
     }
 
     QString writeImage(const QByteArray &bytes, const QString &name = QStringLiteral("KR330_217.kr3"))
@@ -101,11 +115,37 @@ public:
     }
 
     QString lastEvent() const { return sim.messages().isEmpty() ? QString() : sim.messages().last(); }
+    QString pageLabel(const char *name) const { return page.findChild<QLabel *>(QLatin1String(name))->text(); }
+
+    // How the update ended, alike on the page, in the last box (an error box
+    // when it failed) and in the last line of the event log, which ends with
+    // what it means for the modem's flash.
+    void expectResult(UpdateResult::Kind kind)
+    {
+        const UpdateResult &result = update.result();
+        EXPECT_EQ(result.kind(), kind);
+        EXPECT_EQ(pageLabel("lblUpdResult"), result.text());
+        ASSERT_FALSE(sim.dialogs.boxes.isEmpty());
+        EXPECT_EQ(sim.dialogs.boxes.last().kind,
+                  kind == UpdateResult::Kind::Failed ? QStringLiteral("error") : QStringLiteral("info"));
+        EXPECT_EQ(sim.dialogs.boxes.last().text, result.text(QStringLiteral("\n\r")));
+        if (kind == UpdateResult::Kind::Done) {
+            EXPECT_TRUE(lastEvent().startsWith(QStringLiteral("0FIRMWARE UPDATE: done: "))) << lastEvent().toStdString();
+            EXPECT_TRUE(result.meaning.isEmpty());
+        } else {
+            EXPECT_TRUE(lastEvent().endsWith(result.meaning)) << lastEvent().toStdString();
+            EXPECT_EQ(result.meaning, QLatin1String(result.sectorsDone > 0 ? UpdateResult::incompleteFlash
+                                                                           : UpdateResult::flashUnchanged));
+        }
+    }
 
     QTemporaryDir dir;
     SimLink sim;
     ModemIdentifier identifier{sim.link, sim.log, sim.dialogs, defaultIdentificationMask};
     FirmwareUpdate update{sim.link, identifier, sim.dialogs, sim.log};
+    BusyLock busy;
+    WebUpdate web{QString(), dir.filePath(QStringLiteral("webupdate/")), sim.log};
+    FirmwarePage page{{web, update, sim.link, identifier, busy, sim.dialogs, sim.log, QString()}};
     QStringList statuses;
     QStringList progressTexts;
     QList<int> positions;

@@ -178,7 +178,14 @@ TEST_F(FirmwarePageTest, FromTheListToTheFlashedImage)
     QByteArray sectors = image;
     sectors.append(391 * 256 - image.size(), '\0');   // the last sector is filled with zeros
     EXPECT_EQ(sim.simulator.modem().flashedImage(), sectors);
-    EXPECT_TRUE(sim.dialogs.boxes.isEmpty()) << sim.dialogs.boxes.front().text.toStdString();
+    ASSERT_EQ(sim.dialogs.boxes.size(), 1);
+    EXPECT_EQ(sim.dialogs.boxes[0].kind, QStringLiteral("info"));
+    EXPECT_TRUE(sim.dialogs.boxes[0].text.startsWith(
+        QStringLiteral("Firmware update done!\n\r100000 bytes in 391 sectors of 256 bytes written in ")))
+        << sim.dialogs.boxes[0].text.toStdString();
+    EXPECT_EQ(label("lblUpdResult"), update.result().text());
+    EXPECT_TRUE(label("lblUpdImage").startsWith(QStringLiteral("Image: 100000 bytes, dated ")));
+    EXPECT_TRUE(label("lblUpdFlash").startsWith(QStringLiteral("Flash: Atmel AT29C020 (maker 1F, device DA), 262144 bytes")));
     EXPECT_FALSE(sim.link.conversation().isBusy());
     EXPECT_TRUE(button("mbtnUpdate")->isEnabled());
     // The terminal receives again.
@@ -501,10 +508,18 @@ TEST_F(FirmwarePageTest, TheUpdateShowsItsProgressOnThePage)
     other->end();
     EXPECT_TRUE(button("mbtnUpdate")->isEnabled());
 
-    // "update firmware" hands the field to the update, which answers the operator.
+    // "update firmware" hands the field to the update, which answers the operator;
+    // the page keeps how it ended until the next update starts.
     button("mbtnUpdate")->click();
     ASSERT_TRUE(waitFor([this] { return !update.isRunning(); }, 15000));
     EXPECT_FALSE(sim.dialogs.boxes.isEmpty());
+    EXPECT_TRUE(label("lblUpdResult").startsWith(QStringLiteral("Firmware update failed!\n"))) << label("lblUpdResult").toStdString();
+    EXPECT_EQ(label("lblUpdResult"), update.result().text());
+    button("mbtnUpdate")->click();
+    ASSERT_TRUE(update.isRunning());
+    EXPECT_TRUE(label("lblUpdResult").isEmpty());
+    ASSERT_TRUE(waitFor([this] { return !update.isRunning(); }, 15000));
+    EXPECT_EQ(label("lblUpdResult"), update.result().text());
 }
 
 // An archive that would fill the disk, and one that would fill the log,

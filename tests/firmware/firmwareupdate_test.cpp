@@ -29,7 +29,8 @@ TEST_P(FirmwareUpdateTest, TheModemGetsTheWholeImageZeroFilled)
     const QString file = writeImage(image);
     ASSERT_TRUE(run(file));
     EXPECT_EQ(sim.simulator.modem().flashedImage(), zeroFilled(image, 256));
-    EXPECT_TRUE(sim.dialogs.boxes.isEmpty());
+    EXPECT_EQ(sim.dialogs.boxes.size(), 1);
+    expectResult(UpdateResult::Kind::Done);
     const QStringList expected = {
         QStringLiteral("UPDATE: GO"), QStringLiteral("UPDATE: Update comand send..."),
         QStringLiteral("UPDATE: Update ACK send..."), QStringLiteral("UPDATE: Read flach info..."),
@@ -41,9 +42,15 @@ TEST_P(FirmwareUpdateTest, TheModemGetsTheWholeImageZeroFilled)
     EXPECT_EQ(progressTexts.last(), QStringLiteral("Byte 2660 of 2660 / Sector 11 of 11"));
     EXPECT_EQ(sim.link.ModemData.astrFlashChipTyp, "AT29C020");
     EXPECT_EQ(update.flashDate(), QDate(2024, 1, 15));
-    EXPECT_TRUE(lastEvent().startsWith(QStringLiteral("0FIRMWARE UPDATE: 2660 bytes in 11 sectors of 256 bytes written in ")))
+    EXPECT_TRUE(lastEvent().startsWith(QStringLiteral("0FIRMWARE UPDATE: done: 2660 bytes in 11 sectors of 256 bytes written in ")))
         << lastEvent().toStdString();
     EXPECT_TRUE(lastEvent().endsWith(QStringLiteral(" bytes/s)"))) << lastEvent().toStdString();
+    EXPECT_EQ(update.result().outcome, UpdateOutcome::Done);
+    EXPECT_EQ(update.result().bytesDone, 2660);
+    EXPECT_EQ(update.result().sectorsDone, 11);
+    EXPECT_EQ(pageLabel("lblUpdImage"), QStringLiteral("Image: 2660 bytes, dated ") + shortDateText(imageDate));
+    EXPECT_EQ(pageLabel("lblUpdFlash"), QStringLiteral("Flash: Atmel AT29C020 (maker 1F, device DA), 262144 bytes, dated ")
+                                            + shortDateText(QDate(2024, 1, 15)));
     expectEndedCleanly(file);
     EXPECT_TRUE(modemAnswersOnTheTerminal());
 }
@@ -84,7 +91,8 @@ TEST_P(FirmwareRealLineTest, TheImageArrivesWhole)
     const QByteArray image = firmwareImage(6 * 256 + 1, imageDate);
     const QString file = writeImage(image);
     ASSERT_TRUE(run(file, 60000));
-    EXPECT_TRUE(sim.dialogs.boxes.isEmpty()) << sim.dialogs.boxes.value(0).text.toStdString();
+    EXPECT_EQ(sim.dialogs.boxes.size(), 1) << sim.dialogs.boxes.value(0).text.toStdString();
+    expectResult(UpdateResult::Kind::Done);
     EXPECT_EQ(sim.simulator.modem().flashedImage(), zeroFilled(image, 256));
     expectEndedCleanly(file);
     EXPECT_TRUE(modemAnswersOnTheTerminal());
@@ -144,7 +152,8 @@ TEST(FirmwareSerialSide, A64KiBSectorHasTheTimeToCrossTheLineBeforeItsAckIsDue)
     const QByteArray image = firmwareImage(1000, imageDate);
     const QString file = f.writeImage(image);
     ASSERT_TRUE(f.run(file));
-    EXPECT_TRUE(f.sim.dialogs.boxes.isEmpty()) << f.sim.dialogs.boxes.value(0).text.toStdString();
+    EXPECT_EQ(f.sim.dialogs.boxes.size(), 1) << f.sim.dialogs.boxes.value(0).text.toStdString();
+    f.expectResult(UpdateResult::Kind::Done);
     EXPECT_EQ(f.sim.simulator.modem().flashedImage(), zeroFilled(image, 65535));
     f.expectEndedCleanly(file);
 }
@@ -195,7 +204,8 @@ TEST_P(DateQuestionTest, AsksOnlyWhenTheImageIsNotNewerOrTheFlashDateUnknown)
     const QString file = writeImage(image);
     ASSERT_TRUE(run(file));
     EXPECT_EQ(sim.dialogs.texts(QStringLiteral("confirm")), c.questions);
-    EXPECT_EQ(sim.dialogs.boxes.size(), c.questions.size());
+    EXPECT_EQ(sim.dialogs.boxes.size(), c.questions.size() + 1);   // and the result's
+    expectResult(c.completes ? UpdateResult::Kind::Done : UpdateResult::Kind::Stopped);
     if (c.completes) {
         EXPECT_EQ(sim.simulator.modem().flashedImage(), zeroFilled(image, 256));
         EXPECT_FALSE(statuses.contains(QStringLiteral("UPDATE: ABORT")));
@@ -244,6 +254,7 @@ struct RefusalCase
     int imageSize;       // -1: no file
     const char *box;     // kind
     const char *text;    // before "\n\r" and the file name; the whole text for "Modem not detected!"
+    UpdateOutcome outcome;
 };
 
 class RefusedBeforeStartTest : public ::testing::TestWithParam<RefusalCase>, public FirmwareFixture
@@ -268,8 +279,14 @@ TEST_P(RefusedBeforeStartTest, ShowsWhyAndNeverStartsTheLoader)
     const QString expected = c.modelLetter == kr330Model().letter ? QString::fromLatin1(c.text) + QStringLiteral("\n\r") + file
                                                                   : QString::fromLatin1(c.text);
     EXPECT_EQ(sim.dialogs.texts(QString::fromLatin1(c.box)), QStringList{expected});
-    EXPECT_EQ(sim.dialogs.boxes.size(), 1);
+    EXPECT_EQ(sim.dialogs.boxes.size(), 1);   // the box is the result's
     EXPECT_TRUE(statuses.isEmpty());
+    EXPECT_EQ(update.result().outcome, c.outcome);
+    EXPECT_EQ(update.result().kind(), UpdateResult::Kind::Failed);
+    EXPECT_EQ(update.result().meaning, QLatin1String(UpdateResult::flashUnchanged));
+    EXPECT_EQ(pageLabel("lblUpdResult"), update.result().text());
+    EXPECT_TRUE(lastEvent().startsWith(QStringLiteral("1FIRMWARE UPDATE: failed before the loader started: ")))
+        << lastEvent().toStdString();
     EXPECT_FALSE(update.isRunning());
     EXPECT_FALSE(sim.link.conversation().isBusy());
     EXPECT_TRUE(modemAnswersOnTheTerminal());
@@ -277,11 +294,36 @@ TEST_P(RefusedBeforeStartTest, ShowsWhyAndNeverStartsTheLoader)
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, RefusedBeforeStartTest, ::testing::Values(
-    RefusalCase{"NoModem", 'Z', "fw.kr3", 1000, "error", "Modem not detected!"},
-    RefusalCase{"OtherModel", 'H', "fw.km6", 1000, "error", "No valid firmware file!"},
-    RefusalCase{"NoFile", 'H', "gone.kr3", -1, "error", "File not found!"},
-    RefusalCase{"NoStamp", 'H', "short.kr3", 12, "error", "File have invalid time stamp!"}),
+    RefusalCase{"NoModem", 'Z', "fw.kr3", 1000, "error", "Modem not detected!", UpdateOutcome::Refused},
+    RefusalCase{"OtherModel", 'H', "fw.km6", 1000, "error", "No valid firmware file!", UpdateOutcome::FileError},
+    RefusalCase{"NoFile", 'H', "gone.kr3", -1, "error", "File not found!", UpdateOutcome::FileError},
+    RefusalCase{"NoStamp", 'H', "short.kr3", 12, "error", "File have invalid time stamp!", UpdateOutcome::FileError}),
     [](const ::testing::TestParamInfo<RefusalCase> &p) { return std::string(p.param.name); });
+
+// The example of the field: 1 MiB for a 64 KiB part would be 8192 sectors.
+TEST(FirmwareRefusal, AnImageLargerThanTheFlashIsRefusedBeforeTheSectorCount)
+{
+    FirmwareFixture f(LinkKind::Lan);
+    f.sim.simulator.modem().flash.device = 0x5D;   // AT29C512: 65535 bytes in 128-byte sectors
+    const QString file = f.writeImage(firmwareImage(1024 * 1024, imageDate));
+    ASSERT_TRUE(f.run(file));
+    EXPECT_EQ(f.updateBytes(), QByteArray("UPDATE\r") + ack + test::nak);
+    EXPECT_TRUE(f.sim.simulator.modem().flashedImage().isEmpty());
+    EXPECT_TRUE(f.statuses.contains(QStringLiteral("UPDATE: ABORT")));
+    EXPECT_FALSE(f.statuses.contains(QStringLiteral("UPDATE: Initialize file transfer...")));
+    ASSERT_EQ(f.sim.dialogs.boxes.size(), 1);
+    f.expectResult(UpdateResult::Kind::Failed);
+    EXPECT_EQ(f.update.result().outcome, UpdateOutcome::Refused);
+    EXPECT_EQ(f.sim.dialogs.boxes[0].text,
+              QStringLiteral("Firmware update failed!\n\rThe image of 1048576 bytes needs 8192 sectors of 128 bytes "
+                             "(1048576 bytes), more than the 65535 bytes of the flash Atmel AT29C512 (before the first "
+                             "sector).\n\rNothing was written into the modem's flash; its firmware is unchanged."));
+    EXPECT_EQ(f.pageLabel("lblUpdImage"), QStringLiteral("Image: 1048576 bytes, dated ") + shortDateText(imageDate));
+    EXPECT_EQ(f.pageLabel("lblUpdFlash"), QStringLiteral("Flash: Atmel AT29C512 (maker 1F, device 5D), 65535 bytes, dated ")
+                                              + shortDateText(QDate(2024, 1, 15)));
+    f.expectEndedCleanly(file);
+    EXPECT_TRUE(f.modemAnswersOnTheTerminal());
+}
 
 TEST(FirmwareRefusal, AnotherJobHoldingTheModemRefusesTheUpdateBeforeAnyByte)
 {

@@ -2,6 +2,8 @@
 #include "support/jobs.h"
 #include "support/linkparams.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -15,16 +17,18 @@ using test::firmwareImage;
 using test::imageDate;
 using test::LinkKind;
 using test::nak;
+using test::zeroFilled;
 
 struct AbortCase
 {
     const char *name;
     std::function<void(sim::SimModem &)> fault;
     QList<bool> answers;
-    const char *boxKind;     // nullptr: no box
+    const char *boxKind;     // nullptr: no box before the result's
     const char *boxText;
-    const char *howFar;      // the start of the Error line's account
-    const char *reason;      // the end of the Error line
+    const char *howFar;      // the start of the event line's account
+    const char *reason;      // why it ended, in the event line and the result
+    UpdateOutcome outcome;
     bool linkDrops = false;
 };
 
@@ -33,21 +37,20 @@ const QByteArray beforeSectors = QByteArray(1, ack) + nak;
 
 const AbortCase abortCases[] = {
     {"NakToSector3", [](sim::SimModem &m) { m.faults.nakAtSector = 3; }, {}, nullptr, "",
-     "after 768 of 2560 bytes, sector 3 of 10, in ", "the modem answered 15 to sector 3"},
+     "after 768 of 2560 bytes, sector 3 of 10, in ", "the modem answered 15 to sector 3", UpdateOutcome::Failed},
     {"TwoBytesToASector", [](sim::SimModem &m) { m.faults.doubleAck = true; }, {}, nullptr, "",
-     "after 256 of 2560 bytes, sector 1 of 10, in ", "the modem answered 06 06 to sector 1"},
+     "after 256 of 2560 bytes, sector 1 of 10, in ", "the modem answered 06 06 to sector 1", UpdateOutcome::Failed},
     {"SilentLoader", [](sim::SimModem &m) { m.faults.silentCommands = {"UPDATE"}; }, {}, "info", "TimeOut",
-     "before the first sector", "no answer to the update command"},
+     "before the first sector", "no answer to the update command", UpdateOutcome::TimedOut},
     {"UnknownChip", [](sim::SimModem &m) { m.flash.maker = 0x02; }, {}, nullptr, "",
-     "before the first sector", "the flash chip is unknown"},
-    {"KnownMakerUnknownDevice", [](sim::SimModem &m) { m.flash.device = 0x11; }, {}, "error",
-     "Unknown flash device!\n\rAtmel device 11 hex: its sector size is not known, the firmware was not sent.",
-     "before the first sector", "the flash device 11 of Atmel has no known sector size"},
+     "before the first sector", "the flash chip is unknown", UpdateOutcome::Refused},
+    {"KnownMakerUnknownDevice", [](sim::SimModem &m) { m.flash.device = 0x11; }, {}, nullptr, "",
+     "before the first sector", "the flash device 11 of Atmel has no known sector size", UpdateOutcome::Refused},
     {"YesToTheDateQuestion", [](sim::SimModem &m) { m.flash.date = QDate(2030, 1, 1); }, {true}, "confirm",
      "Flash time stamp higher or the same then file time stamp!\n\rDo you want abort?",
-     "before the first sector", "the operator stopped it at the flash date question"},
+     "before the first sector", "the operator stopped it at the flash date question", UpdateOutcome::Stopped},
     {"LinkDroppedAtSector4", [](sim::SimModem &m) { m.faults.dropAtTransferStep = 3 + 4; }, {}, nullptr, "",
-     "after 1024 of 2560 bytes, sector 4 of 10, in ", "the link closed", true},
+     "after 1024 of 2560 bytes, sector 4 of 10, in ", "the link closed", UpdateOutcome::LinkError, true},
 };
 
 struct AbortParam
@@ -70,7 +73,8 @@ protected:
     }
 };
 
-TEST_P(UpdateAbortTest, EndsThroughTheEndPathAndSaysHowFarItGot)
+// On the serial side a dropped link is an unplugged adapter.
+TEST_P(UpdateAbortTest, EndsThroughTheEndPathAndShowsTheResult)
 {
     const AbortCase &c = GetParam().abort;
     c.fault(sim.simulator.modem());
@@ -82,16 +86,27 @@ TEST_P(UpdateAbortTest, EndsThroughTheEndPathAndSaysHowFarItGot)
     EXPECT_TRUE(sim.simulator.modem().flashedImage().isEmpty());
     EXPECT_EQ(statuses.contains(QStringLiteral("UPDATE: ABORT")), !c.linkDrops);
     if (c.boxKind) {
-        ASSERT_EQ(sim.dialogs.boxes.size(), 1);
+        ASSERT_EQ(sim.dialogs.boxes.size(), 2);
         EXPECT_EQ(sim.dialogs.boxes[0].kind, QString::fromLatin1(c.boxKind));
         EXPECT_EQ(sim.dialogs.boxes[0].text, QString::fromLatin1(c.boxText));
     } else {
-        EXPECT_TRUE(sim.dialogs.boxes.isEmpty()) << sim.dialogs.boxes.value(0).text.toStdString();
+        EXPECT_EQ(sim.dialogs.boxes.size(), 1) << sim.dialogs.boxes.value(0).text.toStdString();
     }
+    const UpdateResult::Kind kind =
+        c.outcome == UpdateOutcome::Stopped ? UpdateResult::Kind::Stopped : UpdateResult::Kind::Failed;
+    expectResult(kind);
+    EXPECT_EQ(update.result().outcome, c.outcome);
+    const QString why = test::capitalised(QString::fromLatin1(c.reason)) + QStringLiteral(" (") + QString::fromLatin1(c.howFar);
+    EXPECT_TRUE(update.result().details.startsWith(why)) << update.result().details.toStdString();
     const QString event = lastEvent();
-    EXPECT_TRUE(event.startsWith(QStringLiteral("1FIRMWARE UPDATE: stopped ") + QString::fromLatin1(c.howFar)))
+    const QString verb = kind == UpdateResult::Kind::Stopped ? QStringLiteral("stopped ") : QStringLiteral("failed ");
+    EXPECT_TRUE(event.startsWith(QStringLiteral("1FIRMWARE UPDATE: ") + verb + QString::fromLatin1(c.howFar)))
         << event.toStdString();
-    EXPECT_TRUE(event.endsWith(QString::fromLatin1(c.reason))) << event.toStdString();
+    EXPECT_TRUE(event.contains(QStringLiteral(": ") + QString::fromLatin1(c.reason) + QStringLiteral(". ")))
+        << event.toStdString();
+    // The page shows the image, and the flash when the loader told it.
+    EXPECT_EQ(pageLabel("lblUpdImage"), QStringLiteral("Image: 2560 bytes, dated ") + shortDateText(imageDate));
+    EXPECT_EQ(pageLabel("lblUpdFlash").isEmpty(), c.outcome == UpdateOutcome::TimedOut);
 
     if (c.linkDrops) {
         EXPECT_FALSE(sim.link.isModemOpen());
@@ -124,14 +139,14 @@ INSTANTIATE_TEST_SUITE_P(Faults, UpdateAbortTest, ::testing::ValuesIn(abortParam
                              return std::string(test::linkName(p.param.link)) + "_" + p.param.abort.name;
                          });
 
-// The loader waits only so long for the sector count while a date question is open.
+// The loader waits only so long for the sector count while a date question
+// is open; a No given later starts it again and goes on.
 struct QuestionTimeCase
 {
     const char *name;
     int loaderTimeoutMs;   // the simulated loader's silence time-out
     int patienceMs;        // how long the update trusts it to wait
     int boxOpenMs;         // how long the operator takes to answer No
-    bool nakSent;          // the loader may still wait: NAK tells it to leave
 };
 
 void PrintTo(const QuestionTimeCase &c, std::ostream *out)
@@ -148,7 +163,7 @@ protected:
     }
 };
 
-TEST_P(LoaderWhileAskingTest, ALateNoEndsTheUpdateWithoutSendingTheCountIntoTheCommandLine)
+TEST_P(LoaderWhileAskingTest, ALateNoStartsTheLoaderAgainAndNeverSendsTheCountIntoTheCommandLine)
 {
     const QuestionTimeCase &c = GetParam();
     sim.simulator.modem().setLine({.transferTimeoutMs = c.loaderTimeoutMs});
@@ -158,23 +173,52 @@ TEST_P(LoaderWhileAskingTest, ALateNoEndsTheUpdateWithoutSendingTheCountIntoTheC
         if (box.kind == QStringLiteral("confirm"))
             test::waitFor([] { return false; }, c.boxOpenMs);   // the modal box is open meanwhile
     };
-    const QString file = writeImage(firmwareImage(1000, imageDate));
+    const QByteArray image = firmwareImage(1000, imageDate);
+    const QString file = writeImage(image);
     ASSERT_TRUE(run(file));
 
     expectEndedCleanly(file);
-    EXPECT_EQ(updateBytes(), QByteArray("UPDATE\r") + ack + (c.nakSent ? QByteArray(1, nak) : QByteArray()));
-    EXPECT_EQ(sim.dialogs.texts(QStringLiteral("info")),
-              QStringList{QStringLiteral("The modem stopped waiting for the firmware while the question was open.\n\r"
-                                         "Nothing was sent; please press \"update firmware\" again.")});
-    EXPECT_TRUE(lastEvent().contains(QStringLiteral("the modem's loader stopped waiting while the question was open")))
-        << lastEvent().toStdString();
+    EXPECT_EQ(sim.simulator.modem().flashedImage(), zeroFilled(image, 256));
+    const QByteArray restart = QByteArray("UPDATE\r") + ack + nak + "\x1b\r" + "UPDATE\r" + ack;
+    EXPECT_EQ(updateBytes().left(restart.size() + 3), restart + ack + QByteArray::fromHex("0004"))
+        << updateBytes().left(24).toHex().toStdString();
+    EXPECT_EQ(sim.dialogs.texts(QStringLiteral("confirm")).size(), 1);
+    expectResult(UpdateResult::Kind::Done);
     EXPECT_TRUE(modemAnswersOnTheTerminal());
 }
 
 INSTANTIATE_TEST_SUITE_P(Times, LoaderWhileAskingTest, ::testing::Values(
-    QuestionTimeCase{"LoaderGaveUpAndSaidSo", 300, 4500, 700, false},
-    QuestionTimeCase{"PatienceUsedUp", 5000, 200, 400, true}),
+    QuestionTimeCase{"LoaderGaveUpAndSaidSo", 300, 4500, 700},
+    QuestionTimeCase{"PatienceUsedUp", 5000, 200, 400}),
     [](const ::testing::TestParamInfo<QuestionTimeCase> &p) { return std::string(p.param.name); });
+
+// On the serial side at 115200 baud, the date question answered 10 s after
+// it was asked: the simulated loader has given up after 5 s meanwhile.
+TEST(FirmwareSerialSide, ADateQuestionAnsweredTenSecondsLateFlashesTheImage)
+{
+    FirmwareFixture f(LinkKind::Serial);
+    ASSERT_EQ(f.sim.simulator.serialBaud(), 115200);
+    ASSERT_EQ(f.sim.simulator.modem().line().transferTimeoutMs, 5000);
+    f.sim.simulator.modem().flash.date = imageDate;   // the same day: the question is asked
+    f.sim.dialogs.holdQuestions = true;
+    const QByteArray image = firmwareImage(20 * 256 + 17, imageDate);
+    const QString file = f.writeImage(image);
+    ASSERT_TRUE(f.sim.connect());
+    ASSERT_TRUE(f.update.startUpdate(file));
+    ASSERT_TRUE(test::waitFor([&f] { return !f.sim.dialogs.heldQuestions.isEmpty(); }, 15000));
+    QElapsedTimer asked;
+    asked.start();
+    ASSERT_TRUE(test::waitFor([&f] { return f.update.session()->transcript().contains("time-out, no update."); }, 8000));
+    test::waitFor([] { return false; }, 10000 - asked.elapsed());
+    f.sim.dialogs.answerHeld(false);
+    ASSERT_TRUE(test::waitFor([&f] { return !f.update.isRunning(); }, 30000));
+
+    EXPECT_EQ(f.sim.simulator.modem().flashedImage(), zeroFilled(image, 256));
+    f.expectEndedCleanly(file);
+    f.expectResult(UpdateResult::Kind::Done);
+    EXPECT_EQ(f.sim.dialogs.texts(QStringLiteral("confirm")).size(), 1);
+    EXPECT_TRUE(f.modemAnswersOnTheTerminal());
+}
 
 TEST(FirmwareSerialSide, AfterAnInterruptedTransferTheModemIsIdentifiedOnceTheLoaderHasTimedOut)
 {
@@ -187,7 +231,9 @@ TEST(FirmwareSerialSide, AfterAnInterruptedTransferTheModemIsIdentifiedOnceTheLo
     f.sim.link.conModemClick();   // "con modem" closes the port mid-transfer
     ASSERT_TRUE(test::waitFor([&f] { return !f.update.isRunning(); }));
     f.expectEndedCleanly(file);
-    EXPECT_TRUE(f.lastEvent().endsWith(QStringLiteral(": the link closed"))) << f.lastEvent().toStdString();
+    EXPECT_TRUE(f.lastEvent().contains(QStringLiteral(": the link closed. "))) << f.lastEvent().toStdString();
+    f.expectResult(UpdateResult::Kind::Failed);
+    EXPECT_EQ(f.update.result().outcome, UpdateOutcome::LinkError);
     EXPECT_TRUE(f.sim.simulator.modem().flashedImage().isEmpty());
 
     test::waitFor([] { return false; }, 1000);   // the loader's silence time-out passes
