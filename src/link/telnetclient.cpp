@@ -92,6 +92,12 @@ void TelnetClient::disconnectFromHost()
     m_connecting = false;
     m_connectTimer.stop();
     m_closing = true;
+    // The last bytes written (an ESC or NAK of an end path) leave before the
+    // connection closes.
+    if (m_socket.state() == QAbstractSocket::ConnectedState) {
+        m_socket.flush();
+        m_socket.readAll();   // nothing unread: closing then resets nothing
+    }
     m_socket.abort();
     resetTelnet();
     m_closing = false;

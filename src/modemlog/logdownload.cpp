@@ -111,6 +111,7 @@ void ModemLogDownload::interrupted(Interruption why, const QString &reason)
         return;
     }
     m_eventLog.addEventError(QStringLiteral("LOG DOWNLOAD: ") + reason);
+    m_blocksBeforeAbort = blocksReceived();
     setReadLogState(stateReadLog == srlGo ? srlEnd : srlAbort);
 }
 
@@ -129,6 +130,7 @@ void ModemLogDownload::timedOut()
         setReadLogState(srlSave);
         return;
     }
+    m_blocksBeforeAbort = blocksReceived();
     setReadLogState(srlAbort);
     // The box does not hold the tick up: ESC goes out and the panel hides while it is open.
     m_dialogs.show(Dialogs::Box::Info, QStringLiteral("TimeOut"));
@@ -203,7 +205,7 @@ void ModemLogDownload::act()
         return;
     case srlAbort:
         session.send(QByteArray(1, esc));
-        m_eventLog.addEventError(QStringLiteral("LOG DOWNLOAD: stopped after %1 blocks").arg(blocksReceived()));
+        m_eventLog.addEventError(QStringLiteral("LOG DOWNLOAD: stopped after %1 blocks").arg(m_blocksBeforeAbort));
         setReadLogState(srlEnd);
         return;
     case srlEnd:

@@ -90,6 +90,7 @@ private:
     qsizetype m_answerSeen = -1;   // answer size at the last tick before SYN
     int m_quietWaits = 0;
     qsizetype m_logBytes = 0;      // the log's part of the answer
+    int m_blocksBeforeAbort = 0;
     bool m_asking = false;         // the save question or dialog is open
     QByteArray m_log;              // what is offered for saving
 };

@@ -100,7 +100,7 @@ TEST_P(ClosingDuringAJobTest, TheJobEndsThroughItsEndPathBeforeTheWindowCloses)
     ASSERT_TRUE(waitFor([&] { return !window->isVisible(); }, ClosingSequence::jobEndLimitMs + 2000));
     EXPECT_FALSE(core->link().conversation().isBusy());
     EXPECT_FALSE(core->link().isModemOpen());
-    ASSERT_TRUE(waitFor([&] { return modemReceived.endsWith(job.lastBytes); }, 3000)) << modemReceived.right(16).toHex().toStdString();
+    ASSERT_TRUE(waitFor([&] { return modemReceived.endsWith(job.lastBytes); }, 3000)) << modemReceived.right(16).toHex().toStdString() << messages().join(u'|').toStdString();
     EXPECT_TRUE(messages().contains(QStringLiteral("0CLOSING: %1 ends first").arg(QLatin1String(job.name))))
         << messages().join(u'|').toStdString();
     EXPECT_FALSE(messages().filter(QLatin1String(job.stopLine)).isEmpty()) << messages().join(u'|').toStdString();

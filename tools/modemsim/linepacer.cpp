@@ -89,6 +89,14 @@ void PacedQueue::push(const QByteArray &bytes)
         release();
 }
 
+void PacedQueue::deliverAll()
+{
+    m_timer.stop();
+    const QByteArray rest = std::exchange(m_queue, QByteArray());
+    if (!rest.isEmpty())
+        m_deliver(rest);
+}
+
 void PacedQueue::clear()
 {
     m_queue.clear();

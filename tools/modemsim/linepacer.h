@@ -56,6 +56,9 @@ public:
     void setBaud(int baud);
     int baud() const { return m_pacer.baud(); }
     void push(const QByteArray &bytes);
+    // Hands on at once what is still waiting (the line carried it already
+    // when the other side hung up).
+    void deliverAll();
     void clear();
     qsizetype pending() const { return m_queue.size(); }
 

@@ -61,8 +61,13 @@ void TelnetServer::acceptClient()
         });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             socket->deleteLater();
-            if (socket == m_client)
-                dropClient();
+            if (socket != m_client)
+                return;
+            // What the client sent before it hung up reaches the modem, as
+            // through a serial bridge.
+            m_in.push(socket->readAll());
+            m_in.deliverAll();
+            dropClient();
         });
         telnet_negotiate(m_telnet, TELNET_DO, TELNET_TELOPT_TTYPE);
         telnet_negotiate(m_telnet, TELNET_WILL, TELNET_TELOPT_SGA);
