@@ -32,6 +32,7 @@ ParameterActions::ParameterActions(ParameterTable &table, ParameterExchange &exc
     , m_fetch(descriptions, modem, m_lastRead)
     , m_backup(m_fetch, modem.link, modem.eventLog, modem.dialogs, files.backupFolder(), files.seed())
 {
+    m_table.setMarkable([this](const ParameterRow &row) { return settingCommand(m_descriptions.index, row).has_value(); });
     connect(&m_exchange, &ParameterExchange::readCompleted, this, [this] { m_lastRead.remember(m_table.rows()); });
     connect(&m_exchange, &ParameterExchange::writeTaken, this, [this](const QStringList &commands) {
         const QSet<QString> taken(commands.cbegin(), commands.cend());
@@ -55,7 +56,10 @@ bool ParameterActions::mayLeaveUnwritten(const QString &closing)
 {
     const QString unwritten = unwrittenText();
     return unwritten.isEmpty()
-           || m_modem.dialogs.confirmBox(unwritten + QStringLiteral("\n\r%1 and leave them unwritten?").arg(closing));
+           || m_modem.dialogs.confirmBox(unwritten
+                                         + QStringLiteral("\n\r%1 and leave %2 unwritten?")
+                                               .arg(closing, m_table.changedCount() == 1 ? QStringLiteral("it")
+                                                                                        : QStringLiteral("them")));
 }
 
 void ParameterActions::readParameters()

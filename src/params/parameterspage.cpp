@@ -3,7 +3,9 @@
 #include "controls/mybutton.h"
 #include "controls/pagecontrolex.h"
 #include "core/busylock.h"
+#include "params/frmcompare.h"
 #include "params/parameteractions.h"
+#include "params/parametercompare.h"
 #include "params/parameterexchange.h"
 #include "params/parametertable.h"
 #include "params/setfilestore.h"
@@ -56,6 +58,8 @@ ParametersPage::ParametersPage(ParameterActions &actions, BusyLock &busyLock, QW
     , m_table(new QTableView)
     , m_rawData(transcript("memRawDataPara"))
     , m_cleanup(transcript("memFiltPara"))
+    , m_compare(new ParameterCompare(actions, this))
+    , m_compareWindow(new TfrmCompare(*m_compare, busyLock, this))
 {
     setUpTable();
 
@@ -114,7 +118,7 @@ QLayout *ParametersPage::buildButtons(ParameterActions &actions, BusyLock &busyL
     connect(m_buttons[2], &TMyButton::clicked, &files, &SetFileStore::loadParameters);
     connect(m_buttons[3], &TMyButton::clicked, &files, &SetFileStore::saveParameters);
     connect(m_buttons[4], &TMyButton::clicked, &files, &SetFileStore::loadBackup);
-    connect(m_buttons[5], &TMyButton::clicked, this, &ParametersPage::compareRequested);
+    connect(m_buttons[5], &TMyButton::clicked, m_compare, &ParameterCompare::start);
     connect(&busyLock, &BusyLock::lockChanged, this, [this](bool locked) {
         for (TMyButton *button : m_buttons)
             button->setEnabled(!locked);

@@ -92,7 +92,7 @@ void ParameterTable::loadRows(const QList<ParameterRow> &rows)
     changed.reserve(rows.size());
     for (const ParameterRow &row : rows) {
         const int old = before.value(keyOf(row), -1);
-        changed.append(old < 0 || m_changed.at(old) || m_rows.at(old).value != row.value);
+        changed.append(isMarkable(row) && (old < 0 || m_changed.at(old) || m_rows.at(old).value != row.value));
     }
     replaceRows(rows, std::move(changed));
 }
@@ -128,7 +128,7 @@ void ParameterTable::setValue(int row, const QString &value)
     if (row < 0 || row >= m_rows.size() || m_rows.at(row).value == value)
         return;
     m_rows[row].value = value;
-    setChanged(row, true);
+    m_changed[row] = isMarkable(m_rows.at(row));
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
     countChanges();
 }
@@ -137,16 +137,11 @@ void ParameterTable::markWritten(const std::function<bool(const ParameterRow &)>
 {
     for (int row = 0; row < m_rows.size(); ++row) {
         if (isChanged(row) && taken(m_rows.at(row))) {
-            setChanged(row, false);
+            m_changed[row] = false;
             emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
         }
     }
     countChanges();
-}
-
-void ParameterTable::setChanged(int row, bool changed)
-{
-    m_changed[row] = changed;
 }
 
 void ParameterTable::countChanges()

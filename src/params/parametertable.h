@@ -55,6 +55,8 @@ public:
     // A value the editor stores; marked when it differs from the cell's.
     void setValue(int row, const QString &value);
 
+    // Which rows can carry a mark: those a write sends (all without it).
+    void setMarkable(std::function<bool(const ParameterRow &)> markable) { m_markable = std::move(markable); }
     bool isChanged(int row) const { return m_changed.value(row, false); }
     int changedCount() const { return m_changedCount; }
     // Takes the marks off the rows for which `taken` holds.
@@ -69,11 +71,12 @@ signals:
 
 private:
     void replaceRows(QList<ParameterRow> rows, QList<bool> changed);
-    void setChanged(int row, bool changed);
+    bool isMarkable(const ParameterRow &row) const { return !m_markable || m_markable(row); }
     void countChanges();
 
     QList<ParameterRow> m_rows;
     QList<bool> m_changed;   // beside m_rows
+    std::function<bool(const ParameterRow &)> m_markable;
     int m_changedCount = 0;
     quint8 m_modelType = 0;
 };

@@ -91,35 +91,44 @@ void SetFileStore::loadBackup()
     load(backupFolder());
 }
 
-void SetFileStore::load(const QString &folder)
+std::optional<SetFileStore::ChosenSet> SetFileStore::chooseSetFile(const QString &folder, const QString &job,
+                                                                    bool withModel)
 {
     const quint8 connected = connectedModel();
     const SetFileKind kind = connected != 0 ? setFileKind(connected) : anySetFile();
     const QString name = m_dialogs.openFileName({folder, kind.filter, kind.extension, QString()});
     if (name.isEmpty())
-        return;
-    const SetFileLoad loaded = loadSetFile(name, m_seed);
+        return std::nullopt;
+    SetFileLoad loaded = loadSetFile(name, m_seed);
     if (!loaded.error.isEmpty()) {
-        m_eventLog.addEventError(QStringLiteral("LOAD PARAMETERS: ") + loaded.error);
+        m_eventLog.addEventError(job + QStringLiteral(": ") + loaded.error);
         m_dialogs.errorBox(loaded.error);
-        return;
+        return std::nullopt;
     }
     quint8 model = modelOfSetFile(name);
-    if (model == 0)
-        model = connected != 0 ? connected : askModel(name);
-    if (model == 0)
+    if (model == 0 && withModel)
+        model = connected != 0 ? connected : pickModel(name);
+    if (model == 0 && withModel)
+        return std::nullopt;
+    return ChosenSet{name, std::move(loaded.rows), model};
+}
+
+void SetFileStore::load(const QString &folder)
+{
+    const std::optional<ChosenSet> chosen = chooseSetFile(folder, QStringLiteral("LOAD PARAMETERS"), true);
+    if (!chosen)
         return;
     m_eventLog.addEventInfo(QStringLiteral("LOAD PARAMETERS: %1 rows for the %2 from %3")
-                                .arg(loaded.rows.size())
-                                .arg(modelName(model), name));
+                                .arg(chosen->rows.size())
+                                .arg(modelName(chosen->model), chosen->fileName));
     emit tableFrozen(true);
-    m_table.loadRows(loaded.rows);
-    m_table.setModelType(model);
+    m_table.loadRows(chosen->rows);
+    m_table.setModelType(chosen->model);
     emit tableFrozen(false);
 }
 
 // A file that does not say its model, loaded with no modem connected.
-quint8 SetFileStore::askModel(const QString &fileName)
+quint8 SetFileStore::pickModel(const QString &fileName)
 {
     QList<quint8> types;
     QStringList names;

@@ -130,7 +130,7 @@ TEST_F(ParameterSafetyTest, ClosingWithUnwrittenChangesAsksWhetherToLeaveThem)
     EXPECT_TRUE(window->isVisible());
     ASSERT_EQ(dialogs.texts(QStringLiteral("confirm")).size(), 1);
     EXPECT_EQ(dialogs.texts(QStringLiteral("confirm")).first(),
-              QStringLiteral("1 changed parameter is not written to the modem.\n\rClose Z7config and leave them unwritten?"));
+              QStringLiteral("1 changed parameter is not written to the modem.\n\rClose Z7config and leave it unwritten?"));
     dialogs.confirmAnswers = {true};
     EXPECT_TRUE(window->close());
 }
@@ -150,7 +150,7 @@ TEST_F(ParameterSafetyTest, ClosingTheLinkWithUnwrittenChangesAsksToo)
     conModem->click();
     EXPECT_FALSE(core->link().isModemOpen());
     EXPECT_EQ(dialogs.texts(QStringLiteral("confirm")).size(), 2);
-    EXPECT_TRUE(dialogs.texts(QStringLiteral("confirm")).last().endsWith(QStringLiteral("Close the link and leave them unwritten?")));
+    EXPECT_TRUE(dialogs.texts(QStringLiteral("confirm")).last().endsWith(QStringLiteral("Close the link and leave it unwritten?")));
     // The changes stay in the table for the next modem.
     EXPECT_EQ(core->parameterTable().changedCount(), 1);
 }

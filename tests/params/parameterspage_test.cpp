@@ -1,11 +1,14 @@
 #include "controls/mybutton.h"
+#include "params/frmcompare.h"
 #include "params/parameteractions.h"
 #include "params/parameterspage.h"
+#include "params/setfile.h"
 #include "params/setfilestore.h"
 #include "support/exchangefixture.h"
 
 #include <QHeaderView>
 #include <QSignalSpy>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
@@ -124,6 +127,29 @@ TEST_F(ParametersPageTest, LoadBackupStartsInTheBackupFolder)
     EXPECT_EQ(sim.dialogs.fileRequests[0].folder, dir.path() + QStringLiteral("/backup/"));
     button("mbtnLoadPara")->click();
     EXPECT_EQ(sim.dialogs.fileRequests[1].folder, dir.path() + QStringLiteral("/"));
+}
+
+// "compare..." on the simulated KR-330 with a set that differs in one value.
+TEST_F(ParametersPageTest, TheCompareWindowShowsTheComparisonAndWritesTheCheckedRows)
+{
+    const QString set = dir.filePath(QStringLiteral("set.setk330"));
+    ASSERT_TRUE(saveSetFile({{QStringLiteral(">"), QStringLiteral("CSDelay"), QStringLiteral("opt"), QStringLiteral("17")},
+                             {QStringLiteral(">"), QStringLiteral("BKchr"), QStringLiteral("opt"), QStringLiteral("25")}},
+                            set, 1)
+                    .isEmpty());
+    sim.dialogs.fileAnswers = {set};
+    button("mbtnCompare")->click();
+    TfrmCompare &window = page.compareWindow();
+    ASSERT_TRUE(test::waitFor([&window] { return window.isVisible(); }, 20000));
+    EXPECT_EQ(window.summaryText(), QStringLiteral("1 differ, 0 only in the file, 93 only in the modem, 4 read-only, 1 the same"));
+    EXPECT_EQ(window.findChild<QLabel *>(QStringLiteral("lblCompareSummary"))->text(), window.summaryText());
+    window.findChild<QCheckBox *>(QStringLiteral("chkDifferencesOnly"))->setChecked(true);
+    EXPECT_EQ(window.table().rowCount(), 94);
+    auto *write = window.findChild<TMyButton *>(QStringLiteral("mbtnWriteSelected"));
+    ASSERT_TRUE(write->isEnabled());
+    write->click();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(test::waitFor([this] { return sim.simulator.modem().value("CSDelay") == "17" && !busy.isLocked(); }, 20000));
 }
 
 } // namespace

@@ -201,6 +201,16 @@ TEST(ParameterTableMarks, StaySortedWithTheirRows)
     EXPECT_EQ(changedRows(table), QList<int>{1});
 }
 
+TEST(ParameterTableMarks, RowsAWriteNeverSendsAreNeverMarked)
+{
+    ParameterTable table;
+    table.setMarkable([](const ParameterRow &r) { return r.command != QStringLiteral("DAte"); });
+    table.loadRows({row(">", "DAte", "16.12.2026"), row(">", "BKchr", "25")});
+    EXPECT_EQ(changedRows(table), QList<int>{1});
+    table.setValue(0, QStringLiteral("17.12.2026"));
+    EXPECT_EQ(changedRows(table), QList<int>{1});
+}
+
 struct SearchCase
 {
     const char *text;
