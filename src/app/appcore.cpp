@@ -35,9 +35,13 @@ AppCore::AppCore(QString appDir, Dialogs &dialogs, std::unique_ptr<SerialPortSou
     , m_exchange(m_parameterTable, m_descriptions, modemServices())
     , m_setFiles(m_parameterTable, m_link, dialogs, m_eventLog, m_appDir + QStringLiteral("settings/"),
                  m_startSettings.setSeed.value_or(defaultSetFileSeed))
+    , m_parameterActions(m_parameterTable, m_exchange, m_setFiles, m_descriptions, modemServices())
     , m_netDetector(withSettings(std::move(netDetect), m_startSettings))
 {
     createAppFolders(m_appDir);
+    if (switchedOn(m_startSettings.trace))
+        m_trace = std::make_unique<ConversationTrace>(m_link, traceFolder(), m_eventLog);
+    m_parameterActions.backup().setEnabled(switchedOn(m_startSettings.backup));
     // The controls that start modem work are locked while any job talks to the modem.
     QObject::connect(&m_link.conversation(), &ModemConversation::busyChanged, &m_busyLock, &BusyLock::setLocked);
     QObject::connect(&m_tools, &ModemTools::logDownloadRequested, &m_logDownload, [this] { m_logDownload.start(); });

@@ -4,6 +4,7 @@
 #include "core/eventlog.h"
 #include "core/progress.h"
 #include "core/settingsfile.h"
+#include "link/conversationtrace.h"
 #include "link/modemlink.h"
 #include "link/portlist.h"
 #include "modemcmd/commandlist.h"
@@ -14,6 +15,7 @@
 #include "firmware/webupdate.h"
 #include "netdetect/netdetector.h"
 #include "params/description.h"
+#include "params/parameteractions.h"
 #include "params/parameterexchange.h"
 #include "params/parametertable.h"
 #include "params/setfilestore.h"
@@ -66,6 +68,12 @@ public:
     ParameterTable &parameterTable() { return m_parameterTable; }
     ParameterExchange &parameterExchange() { return m_exchange; }
     SetFileStore &setFiles() { return m_setFiles; }
+    // Read with unwritten changes asked about, writes after a backup.
+    ParameterActions &parameterActions() { return m_parameterActions; }
+    // The conversation trace of each link session; none when settings.ini
+    // says Trace=0.
+    ConversationTrace *trace() { return m_trace.get(); }
+    QString traceFolder() const { return m_appDir + QStringLiteral("log/"); }
     NetDetector &netDetector() { return m_netDetector; }
 
 private:
@@ -87,6 +95,8 @@ private:
     ParameterTable m_parameterTable;
     ParameterExchange m_exchange;
     SetFileStore m_setFiles;
+    ParameterActions m_parameterActions;
+    std::unique_ptr<ConversationTrace> m_trace;
     NetDetector m_netDetector;
 };
 

@@ -20,10 +20,13 @@
 #include "terminal/terminalpage.h"
 
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScreen>
 #include <QTableView>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace z7 {
@@ -86,6 +89,9 @@ TfrmMain::TfrmMain(AppCore &core, QWidget *parent)
     connect(m_linkPanel, &LinkPanel::linkDescriptionChanged, m_statusPanel, &QWidget::setToolTip);
     auto *toolsMenu = new ModemToolsMenu(m_core.modemTools(), m_core.identifier(), this);
     connect(m_linkPanel, &LinkPanel::modemToolsRequested, toolsMenu, [toolsMenu](const QPoint &at) { toolsMenu->popup(at); });
+    connect(toolsMenu, &ModemToolsMenu::traceFolderRequested, this, &TfrmMain::openTraceFolder);
+    m_linkPanel->setCloseCheck(
+        [this] { return m_core.parameterActions().mayLeaveUnwritten(QStringLiteral("Close the link")); });
     connectProgressPanel();
     connectNetDetect();
 
@@ -139,22 +145,25 @@ QWidget *TfrmMain::buildPages()
     termLayout->setContentsMargins(0, 0, 0, 0);
     termLayout->addWidget(m_terminal);
 
-    auto *parameters = new ParametersPage(m_core.parameterTable(), m_core.parameterExchange(), m_core.setFiles(),
-                                          m_core.busyLock());
+    auto *parameters = new ParametersPage(m_core.parameterActions(), m_core.busyLock());
     auto *paraLayout = new QVBoxLayout(m_pages->page(QStringLiteral("tabPara")));
     paraLayout->setContentsMargins(0, 0, 0, 0);
     paraLayout->addWidget(parameters);
     m_paraEdit = new TfrmParaEdit(m_core.parameterTable(), m_core.descriptions(), m_core.busyLock(), this);
     m_paraEdit->setSelectionModel(parameters->tableView().selectionModel());
     m_paraEdit->setDialogs(&m_core.dialogs());
+    m_paraEdit->setRowShown([parameters](int row) { return parameters->isRowShown(row); });
     connect(parameters, &ParametersPage::editRequested, m_paraEdit, &TfrmParaEdit::openOnRow);
     connect(this, &TfrmMain::parametersPageOpened, this, [this] {
         if (!m_core.busyLock().isLocked())
-            m_core.parameterExchange().readParameters();
+            m_core.parameterActions().readParameters();
     });
 
     m_firmware = new FirmwarePage({m_core.webUpdate(), m_core.firmwareUpdate(), m_core.link(), m_core.identifier(),
-                                   m_core.busyLock(), m_core.dialogs(), m_core.eventLog(), m_core.settingsFile()});
+                                   m_core.busyLock(), m_core.dialogs(), m_core.eventLog(), m_core.settingsFile(),
+                                   [this](std::function<void(bool)> then) {
+                                       m_core.parameterActions().backUpBeforeFirmwareUpdate(std::move(then));
+                                   }});
     auto *firmwareLayout = new QVBoxLayout(m_pages->page(QStringLiteral("tabUpdateFw")));
     firmwareLayout->setContentsMargins(0, 0, 0, 0);
     firmwareLayout->addWidget(m_firmware);
@@ -200,6 +209,12 @@ void TfrmMain::openParametersPage()
             break;
         case ParametersAccess::NotDetected:
             m_core.dialogs().show(Dialogs::Box::Error, QStringLiteral("Modem not detected!"));
+            // Without a modem the page still works on set files.
+            if (!m_core.link().isModemOpen()) {
+                m_core.eventLog().addEventInfo(
+                    QStringLiteral("PARAMETERS: no modem connected; set files can be loaded, edited and saved"));
+                showPage(QStringLiteral("tabPara"));
+            }
             break;
         case ParametersAccess::Unsupported:
             m_core.dialogs().show(Dialogs::Box::Error, QStringLiteral("This feature only supported by our Z7korvel modems!"));
@@ -282,6 +297,8 @@ void TfrmMain::saveSettings()
     settings.setSeed = m_core.setFiles().seed();
     settings.netDetectTo = m_core.startSettings().netDetectTo;
     settings.firmwareServer = m_core.startSettings().firmwareServer;
+    settings.trace = m_core.startSettings().trace;
+    settings.backup = m_core.startSettings().backup;
     try {
         z7::saveSettings(m_core.settingsFile(), settings);
     } catch (const FileError &error) {
@@ -322,8 +339,26 @@ QString TfrmMain::statusDataText() const
     return m_statusData->text();
 }
 
+void TfrmMain::openTraceFolder()
+{
+    const QString folder = m_core.traceFolder();
+    QDir().mkpath(folder);
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        m_core.dialogs().show(Dialogs::Box::Info, QStringLiteral("The conversation traces are in ") + QDir::toNativeSeparators(folder));
+}
+
+bool TfrmMain::leaveUnwrittenChanges()
+{
+    return m_core.parameterActions().mayLeaveUnwritten(QStringLiteral("Close Z7config"));
+}
+
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
+    // Asked when the operator closes; a signal or a logout waits for no answer.
+    if (!m_closing->isClosing() && !leaveUnwrittenChanges()) {
+        event->ignore();
+        return;
+    }
     if (m_closing->readyToClose())
         event->accept();
     else

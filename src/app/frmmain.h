@@ -69,6 +69,10 @@ private:
     void connectNetDetect();
     void loadSettings();
     void saveSettings();
+    void openTraceFolder();
+    // Asked on the way out: true when there are no unwritten parameter
+    // changes or the operator leaves them.
+    bool leaveUnwrittenChanges();
 
     AppCore &m_core;
     ClosingSequence *m_closing = nullptr;

@@ -16,6 +16,7 @@ public:
     void errorBox(const QString &message) override;
     void infoBox(const QString &message) override;
     bool confirmBox(const QString &question) override;
+    int choiceBox(const QString &question, const QStringList &choices) override;
 
     // Boxes and file dialogs that leave the program running meanwhile.
     void show(Box box, const QString &message) override;

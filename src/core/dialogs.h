@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -54,6 +55,9 @@ public:
     virtual void errorBox(const QString &message) = 0;          // title "Error"
     virtual void infoBox(const QString &message) = 0;           // title "Info"
     virtual bool confirmBox(const QString &question) = 0;       // title "Confirm", true on Yes
+    // The operator picks one of the choices (a button each): its index, or
+    // -1 when the box is closed without one. Title "Confirm".
+    virtual int choiceBox(const QString &question, const QStringList &choices) = 0;
 
     virtual void textToClipboard(const QString &text) = 0;
     virtual std::optional<QString> clipboardText() = 0;         // nullopt when it holds no text

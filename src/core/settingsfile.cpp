@@ -67,6 +67,8 @@ AppSettings loadSettings(const QString &fileName)
     settings.comDevice = text(sections, "MDM", "ComDevice");
     settings.netDetectTo = text(sections, "MDM", "NetDetectTo");
     settings.firmwareServer = text(sections, "MDM", "FirmwareServer");
+    settings.trace = integer(sections, "MDM", "Trace");
+    settings.backup = integer(sections, "MDM", "Backup");
     if (const std::optional<QString> mask = text(sections, "MDM", "IdMask")) {
         bool ok = false;
         const quint32 value = mask->toUInt(&ok, 16);
@@ -106,6 +108,10 @@ void saveSettings(const QString &fileName, const AppSettings &settings)
         line("NetDetectTo", *settings.netDetectTo);
     if (settings.firmwareServer)
         line("FirmwareServer", *settings.firmwareServer);
+    if (settings.trace)
+        line("Trace", QString::number(*settings.trace));
+    if (settings.backup)
+        line("Backup", QString::number(*settings.backup));
     saveBytes(out.toUtf8(), fileName);
 }
 

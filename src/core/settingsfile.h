@@ -22,10 +22,18 @@ struct AppSettings
     std::optional<quint64> setSeed;     // [MDM] SetSeed: key of the parameter set files, hexadecimal
     std::optional<QString> netDetectTo; // [MDM] NetDetectTo: where the network discovery request goes
     std::optional<QString> firmwareServer; // [MDM] FirmwareServer: base address of the firmware web server
+    std::optional<int> trace;           // [MDM] Trace: 0 writes no conversation traces
+    std::optional<int> backup;          // [MDM] Backup: 0 makes no backup before a write or firmware update
 };
 
 // The modem's factory network host name, used until the user types another.
 inline const QString factoryLanHost = QStringLiteral("z7korvel");
+
+// Whether a switch such as Trace or Backup is on: only 0 turns it off.
+inline bool switchedOn(const std::optional<int> &value)
+{
+    return value.value_or(1) != 0;
+}
 
 // Reads the file; a missing or unreadable file gives empty settings.
 AppSettings loadSettings(const QString &fileName);

@@ -323,10 +323,16 @@ void FirmwarePage::myButton2Click()
 
 void FirmwarePage::mbtnUpdateClick()
 {
-    if (m_services.update.startUpdate(m_edtFirmFile->text())) {
-        m_updating = m_services.update.isRunning();
-        refreshControls();
-    }
+    auto update = [this, file = m_edtFirmFile->text()](bool go) {
+        if (go && m_services.update.startUpdate(file)) {
+            m_updating = m_services.update.isRunning();
+            refreshControls();
+        }
+    };
+    if (m_services.beforeUpdate)
+        m_services.beforeUpdate(update);
+    else
+        update(true);
 }
 
 // Which controls may start something now. The list and download buttons

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -38,6 +40,8 @@ public:
         Dialogs &dialogs;
         EventLog &eventLog;
         QString settingsFile;   // where the operator sets the web server
+        // Runs before every update (the backup); the update follows when it says go.
+        std::function<void(std::function<void(bool go)> then)> beforeUpdate = {};
     };
 
     explicit FirmwarePage(const Services &services, QWidget *parent = nullptr);

@@ -49,7 +49,12 @@ LinkPanel::LinkPanel(ModemLink &link, BusyLock &busyLock, Dialogs &dialogs, QWid
     // refuses a port outside the range, also while the field is being edited.
     connect(m_nedtLanPort, &QLineEdit::textChanged, this, [this](const QString &port) { m_link.setLanPort(port.toInt()); });
     connect(m_mbtnNetDetect, &TMyButton::clicked, this, &LinkPanel::netDetectRequested);
-    connect(m_mbtnConModem, &TMyButton::clicked, &m_link, &ModemLink::conModemClick);
+    connect(m_mbtnConModem, &TMyButton::clicked, &m_link, [this] {
+        if (!m_link.isModemOpen() || !m_mayClose || m_mayClose())
+            m_link.conModemClick();
+        else
+            updateComLanControls();   // the button shows the link still open
+    });
     connect(m_mbtnModemTools, &TMyButton::clicked, this, [this] {
         emit modemToolsRequested(m_mbtnModemTools->mapToGlobal(QPoint(0, m_mbtnModemTools->height())));
     });

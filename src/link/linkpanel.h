@@ -2,6 +2,8 @@
 
 #include "controls/mypanel.h"
 
+#include <functional>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -39,6 +41,9 @@ public:
     // pressed exactly then, "modem tools..." visible exactly then.
     void updateComLanControls();
 
+    // Asked before "con modem" closes an open link: false keeps it open.
+    void setCloseCheck(std::function<bool()> mayClose) { m_mayClose = std::move(mayClose); }
+
 signals:
     void netDetectRequested();
     void modemToolsRequested(const QPoint &globalBottomLeft);
@@ -59,6 +64,7 @@ private:
     TMyButton *m_mbtnNetDetect;
     TMyButton *m_mbtnConModem;
     TMyButton *m_mbtnModemTools;
+    std::function<bool()> m_mayClose;
 };
 
 } // namespace z7

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/dialogs.h"
 #include "core/eventlog.h"
+#include "link/conversationtrace.h"
 #include "link/serialtransport.h"
 #include "link/session.h"
 #include "link/telnettransport.h"
@@ -166,6 +167,8 @@ void ModemLink::write(const QByteArray &bytes, int prompts)
         // Due before it goes: an answer may come back before write() returns.
         m_answersDue = answersDue() + prompts;
         m_lastSentMs = m_clock->nowMs();
+        if (m_trace)
+            m_trace->sent(bytes);   // before it goes: the answer may come back at once
         m_transport->write(bytes);
     }
     emit statusChanged();
@@ -177,6 +180,8 @@ qint32 ModemLink::writeBlock(const char *data, qint32 size)
         return 0;
     bool counted = true;
     const qint32 taken = m_transport->writeBlock(data, size, counted);
+    if (m_trace && taken > 0)
+        m_trace->sent(QByteArray(data, taken));
     if (counted)
         ModemData.intTxBytes += taken;
     m_lastSentMs = m_clock->nowMs();
@@ -246,6 +251,8 @@ void ModemLink::received(Transport *from, const QByteArray &data)
     if (from != m_transport.get() || from->kind() != ModemData.ComLan)
         return;
     ModemData.intRxBytes += data.size();
+    if (m_trace)
+        m_trace->received(data);
     countPrompts(data);
     m_lastReceivedMs = m_clock->nowMs();
     if (m_session)

@@ -13,6 +13,7 @@
 namespace z7 {
 
 class Clock;
+class ConversationTrace;
 class Dialogs;
 class EventLog;
 class ModemSession;
@@ -85,6 +86,9 @@ public:
     QString statusDataText() const;   // "TX:%d   RX:%d"
 
     Transport *transport() const { return m_transport.get(); }
+    // Every byte sent and received from now on also goes to the trace
+    // (nullptr: none).
+    void setTrace(ConversationTrace *trace) { m_trace = trace; }
 
 signals:
     void terminalText(const QByteArray &data);    // received while no job holds the conversation
@@ -118,6 +122,7 @@ private:
     bool m_clickConnect = false;   // the running connect came from the button
     ModemConversation m_conversation;
     QPointer<ModemSession> m_session;
+    ConversationTrace *m_trace = nullptr;
 
     int m_answersDue = 0;
     QByteArray m_promptTail;      // the end of the last chunk, for a prompt split across chunks

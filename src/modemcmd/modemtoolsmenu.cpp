@@ -19,6 +19,9 @@ ModemToolsMenu::ModemToolsMenu(ModemTools &tools, ModemIdentifier &identifier, Q
     addSeparator();
     m_log = addAction(QStringLiteral("Download modem log file..."), &tools, &ModemTools::downloadModemLog);
     m_log->setObjectName(QStringLiteral("mnuGetModemLog"));
+    addSeparator();
+    m_traceFolder = addAction(QStringLiteral("Open trace folder"), this, &ModemToolsMenu::traceFolderRequested);
+    m_traceFolder->setObjectName(QStringLiteral("mnuOpenTraceFolder"));
 }
 
 } // namespace z7

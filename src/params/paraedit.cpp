@@ -238,8 +238,8 @@ void TfrmParaEdit::setCmdToForm()
 
     m_cmdName->setText(cells.submenu == QStringLiteral(">") ? cells.command
                                                             : cells.submenu + QStringLiteral(" > ") + cells.command);
-    m_prev->setEnabled(row > 0);
-    m_next->setEnabled(row < m_table.rowCount() - 1);
+    m_prev->setEnabled(neighbour(row, -1) >= 0);
+    m_next->setEnabled(neighbour(row, 1) >= 0);
     m_loading = false;
 }
 
@@ -277,13 +277,23 @@ void TfrmParaEdit::storeEditedValue()
     m_table.setValue(row, editedValue());
 }
 
+int TfrmParaEdit::neighbour(int row, int step) const
+{
+    for (int next = row + step; next >= 0 && next < m_table.rowCount(); next += step) {
+        if (!m_rowShown || m_rowShown(next))
+            return next;
+    }
+    return -1;
+}
+
 void TfrmParaEdit::walk(int step)
 {
     const int row = selectedRow();
     storeEditedValue();
-    if (row < 0 || row + step < 0 || row + step >= m_table.rowCount())
+    const int next = row < 0 ? -1 : neighbour(row, step);
+    if (next < 0)
         return;
-    selectRow(row + step);
+    selectRow(next);
     setCmdToForm();
 }
 

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QComboBox;
 class QItemSelectionModel;
 class QLabel;
@@ -36,6 +38,9 @@ public:
     // editor keeps a selection of its own.
     void setSelectionModel(QItemSelectionModel *selection);
     void setDialogs(Dialogs *dialogs);
+    // Which rows "<<" and ">>" may walk to (the table view's shown rows);
+    // all rows without it.
+    void setRowShown(std::function<bool(int row)> shown) { m_rowShown = std::move(shown); }
 
     // Opens on a row (-1: on what it showed last). Refused, with false,
     // while a batch reads or writes the table.
@@ -68,6 +73,7 @@ private:
     QWidget *buildBottom();
     void selectRow(int row);
     void walk(int step);        // "<<" and ">>"
+    int neighbour(int row, int step) const;   // the next shown row that way; -1 when none
     void clickSwitch(bool on);  // mbtnBolClick
     void focusInput();
     QString editedValue() const;
@@ -77,6 +83,7 @@ private:
     const DescriptionIndex &m_index;
     BusyLock &m_busyLock;
     QItemSelectionModel *m_selection;
+    std::function<bool(int)> m_rowShown;
     TParaData m_pdMain;
     bool m_loadedExact = true;    // the row's value is one the input shows exactly
     bool m_inputTouched = false;  // the operator changed the input since it was loaded

@@ -38,6 +38,13 @@ void ParameterExchange::readParameters()
 
 void ParameterExchange::writeParameters()
 {
+    m_writeRows.reset();
+    startBatch(Batch::Write);
+}
+
+void ParameterExchange::writeParameters(const QList<ParameterRow> &rows)
+{
+    m_writeRows = rows;
     startBatch(Batch::Write);
 }
 
@@ -59,6 +66,13 @@ void ParameterExchange::startBatch(Batch batch)
             endBatch();
             return;
         }
+        if (const QString refusal = m_batch == Batch::Write && m_writeCheck ? m_writeCheck() : QString();
+            !refusal.isEmpty()) {
+            m_modem.eventLog.addEventError(QStringLiteral("WRITE PARAMETERS: ") + refusal);
+            m_modem.dialogs.show(Dialogs::Box::Error, refusal);
+            endBatch();
+            return;
+        }
         runBatch();
     });
 }
@@ -76,9 +90,11 @@ void ParameterExchange::runBatch()
         m_modem.eventLog.addEventInfo(QStringLiteral("READ PARAMETERS: %1 commands for the %2").arg(commands.size()).arg(modelName()));
         emit tableFrozen(true);
         m_table.clearRows();
+        m_table.setModelType(m_modem.link.ModemData.bytKvtTyp);
         m_modem.engine.start(session, commands, [this] { readAnswer(); }, [this] { finishRead(); });
     } else {
-        const QStringList commands = buildWriteList();
+        const QStringList commands = m_writeRows ? buildWriteList(*m_writeRows) : buildWriteList();
+        m_taken.clear();
         m_modem.eventLog.addEventInfo(QStringLiteral("WRITE PARAMETERS: %1 commands for the %2").arg(commands.size()).arg(modelName()));
         m_modem.engine.start(session, commands, [this] { writeAnswer(); }, [this] { finishWrite(); });
     }
@@ -106,16 +122,27 @@ QStringList ParameterExchange::buildReadList() const
     return commands;
 }
 
+std::optional<QString> settingCommand(const DescriptionIndex &index, const ParameterRow &row)
+{
+    const QString command = rowKey(row.submenu, row.command);
+    const TParaData data = index.getParameterData(toModem(command));
+    if (data.ptype == ptNil || data.ptype == ptInf)
+        return std::nullopt;
+    const QString value = data.astrKeyName == "OFFMessage" ? u'"' + row.value + u'"' : row.value;
+    return command + u' ' + value;
+}
+
 QStringList ParameterExchange::buildWriteList() const
 {
+    return buildWriteList(m_table.rows());
+}
+
+QStringList ParameterExchange::buildWriteList(const QList<ParameterRow> &rows) const
+{
     QStringList commands;
-    for (const ParameterRow &row : m_table.rows()) {
-        const QString command = rowKey(row.submenu, row.command);
-        const TParaData data = m_descriptions.index.getParameterData(toModem(command));
-        if (data.ptype == ptNil || data.ptype == ptInf)
-            continue;
-        const QString value = data.astrKeyName == "OFFMessage" ? u'"' + row.value + u'"' : row.value;
-        commands.append(command + u' ' + value);
+    for (const ParameterRow &row : rows) {
+        if (const std::optional<QString> command = settingCommand(m_descriptions.index, row))
+            commands.append(*command);
     }
     return commands;
 }
@@ -156,7 +183,10 @@ void ParameterExchange::finishRead()
     if (!m_modem.engine.aborted())
         setRawData(fromModem(m_session->transcript()));
     emit tableFrozen(false);
+    const bool complete = !m_modem.engine.aborted();
     endBatch();
+    if (complete)
+        emit readCompleted();
 }
 
 void ParameterExchange::writeAnswer()
@@ -164,13 +194,17 @@ void ParameterExchange::writeAnswer()
     if (m_modem.engine.aborted())
         return;
     const QByteArray command = m_modem.engine.lastCommand();
-    addCleanupLine(command, extractAnswerValue(m_descriptions.index, command, m_modem.engine.answer()));
+    const QByteArray &answer = m_modem.engine.answer();
+    addCleanupLine(command, extractAnswerValue(m_descriptions.index, command, answer));
+    if (!answer.contains("*** ERROR: ") && !answer.contains("*** BAD ARGUMENT"))
+        m_taken.append(fromModem(command));
 }
 
 void ParameterExchange::finishWrite()
 {
     m_modem.eventLog.addEventInfo(m_modem.engine.aborted() ? QStringLiteral("WRITE PARAMETERS: stopped")
                                                            : QStringLiteral("WRITE PARAMETERS: done"));
+    emit writeTaken(std::exchange(m_taken, {}));
     if (m_modem.engine.aborted()) {
         endBatch();
         return;

@@ -7,9 +7,17 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
+
 namespace z7 {
 
 class ParameterTable;
+struct ParameterRow;
+
+// The setting command "write parameters" sends for a row; nothing for a row
+// that is not written (information, or no description).
+std::optional<QString> settingCommand(const DescriptionIndex &index, const ParameterRow &row);
 
 // "read parameters" and "write parameters": batches of the command-list
 // engine between the modem and the parameter table, with the two
@@ -27,12 +35,18 @@ public:
 
     void readParameters();    // mbtnReadParaClick
     void writeParameters();   // mbtnWriteParaClick
+    // Writes these rows instead of the table's ("write selected").
+    void writeParameters(const QList<ParameterRow> &rows);
+    // Asked once a write has passed the gate: a text refuses the write with
+    // it in an error box, before anything is sent.
+    void setWriteCheck(std::function<QString()> check) { m_writeCheck = std::move(check); }
     bool isRunning() const { return m_session != nullptr; }
     // Ends a running batch through the engine's abort path.
     void stop(const QString &reason);
 
     QStringList buildReadList() const;
     QStringList buildWriteList() const;
+    QStringList buildWriteList(const QList<ParameterRow> &rows) const;
 
     const QString &rawData() const { return m_rawData; }
     const QStringList &cleanup() const { return m_cleanup; }
@@ -42,6 +56,8 @@ signals:
     void rawDataChanged(const QString &text);
     void cleanupChanged(const QStringList &lines);
     void finished();
+    void readCompleted();                        // a read that got every answer
+    void writeTaken(const QStringList &commands);   // the settings the modem answered without an error
 
 private:
     enum class Batch { Read, Write };
@@ -71,6 +87,9 @@ private:
     bool m_asking = false;   // the store question is open
     QString m_rawData;
     QStringList m_cleanup;
+    std::optional<QList<ParameterRow>> m_writeRows;   // the rows to write, when not the table's
+    std::function<QString()> m_writeCheck;
+    QStringList m_taken;
 };
 
 } // namespace z7

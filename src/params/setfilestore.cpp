@@ -2,11 +2,34 @@
 
 #include "core/dialogs.h"
 #include "core/eventlog.h"
+#include "core/modeltable.h"
 #include "link/modemlink.h"
 #include "params/parametertable.h"
 #include "params/setfile.h"
 
+#include <QFileInfo>
+
 namespace z7 {
+
+namespace {
+QString modelName(quint8 type)
+{
+    const ModelInfo *model = modelOfType(type);
+    return model ? QLatin1String(model->name) : QStringLiteral("unknown model");
+}
+
+// Every kind of set file, for a load without a modem.
+SetFileKind anySetFile()
+{
+    QStringList patterns;
+    for (const ModelInfo &model : allModels()) {
+        if (model.setFileSuffix)
+            patterns.append(u'*' + QLatin1String(model.setFileSuffix));
+    }
+    patterns.append(QStringLiteral("*.set"));
+    return {QStringLiteral("Setting files|") + patterns.join(u' '), QString()};
+}
+} // namespace
 
 SetFileStore::SetFileStore(ParameterTable &table, const ModemLink &link, Dialogs &dialogs, EventLog &eventLog,
                            QString settingsFolder, quint64 seed, QObject *parent)
@@ -20,6 +43,22 @@ SetFileStore::SetFileStore(ParameterTable &table, const ModemLink &link, Dialogs
 {
 }
 
+quint8 SetFileStore::modelOfSetFile(const QString &fileName)
+{
+    const QString suffix = u'.' + QFileInfo(fileName).suffix();
+    for (const ModelInfo &model : allModels()) {
+        if (model.setFileSuffix && suffix.compare(QLatin1String(model.setFileSuffix), Qt::CaseInsensitive) == 0)
+            return model.type;
+    }
+    return 0;
+}
+
+quint8 SetFileStore::connectedModel() const
+{
+    const ModelInfo *model = m_link.isModemOpen() ? modelOfType(m_link.ModemData.bytKvtTyp) : nullptr;
+    return model && model->setFileSuffix ? model->type : 0;
+}
+
 void SetFileStore::saveParameters()
 {
     if (m_table.rows().isEmpty())
@@ -29,7 +68,7 @@ void SetFileStore::saveParameters()
         m_dialogs.errorBox(refusal);
         return;
     }
-    const SetFileKind kind = setFileKind(m_link.ModemData.bytKvtTyp);
+    const SetFileKind kind = setFileKind(m_table.modelType() != 0 ? m_table.modelType() : m_link.ModemData.bytKvtTyp);
     const QString name = m_dialogs.saveFileName({m_folder, kind.filter, kind.extension, QString()});
     if (name.isEmpty())
         return;
@@ -44,20 +83,66 @@ void SetFileStore::saveParameters()
 
 void SetFileStore::loadParameters()
 {
-    const SetFileKind kind = setFileKind(m_link.ModemData.bytKvtTyp);
-    const QString name = m_dialogs.openFileName({m_folder, kind.filter, kind.extension, QString()});
+    load(m_folder);
+}
+
+void SetFileStore::loadBackup()
+{
+    load(backupFolder());
+}
+
+std::optional<SetFileStore::ChosenSet> SetFileStore::chooseSetFile(const QString &folder, const QString &job,
+                                                                    bool withModel)
+{
+    const quint8 connected = connectedModel();
+    const SetFileKind kind = connected != 0 ? setFileKind(connected) : anySetFile();
+    const QString name = m_dialogs.openFileName({folder, kind.filter, kind.extension, QString()});
     if (name.isEmpty())
-        return;
-    const SetFileLoad loaded = loadSetFile(name, m_seed);
+        return std::nullopt;
+    SetFileLoad loaded = loadSetFile(name, m_seed);
     if (!loaded.error.isEmpty()) {
-        m_eventLog.addEventError(QStringLiteral("LOAD PARAMETERS: ") + loaded.error);
+        m_eventLog.addEventError(job + QStringLiteral(": ") + loaded.error);
         m_dialogs.errorBox(loaded.error);
-        return;
+        return std::nullopt;
     }
-    m_eventLog.addEventInfo(QStringLiteral("LOAD PARAMETERS: %1 rows from %2").arg(loaded.rows.size()).arg(name));
+    quint8 model = modelOfSetFile(name);
+    if (model == 0 && withModel)
+        model = connected != 0 ? connected : pickModel(name);
+    if (model == 0 && withModel)
+        return std::nullopt;
+    return ChosenSet{name, std::move(loaded.rows), model};
+}
+
+void SetFileStore::load(const QString &folder)
+{
+    const std::optional<ChosenSet> chosen = chooseSetFile(folder, QStringLiteral("LOAD PARAMETERS"), true);
+    if (!chosen)
+        return;
+    m_eventLog.addEventInfo(QStringLiteral("LOAD PARAMETERS: %1 rows for the %2 from %3")
+                                .arg(chosen->rows.size())
+                                .arg(modelName(chosen->model), chosen->fileName));
     emit tableFrozen(true);
-    m_table.setRows(loaded.rows);
+    m_table.loadRows(chosen->rows);
+    m_table.setModelType(chosen->model);
     emit tableFrozen(false);
+}
+
+// A file that does not say its model, loaded with no modem connected.
+quint8 SetFileStore::pickModel(const QString &fileName)
+{
+    QList<quint8> types;
+    QStringList names;
+    for (const ModelInfo &model : allModels()) {
+        if (model.setFileSuffix) {
+            types.append(model.type);
+            names.append(QLatin1String(model.name));
+        }
+    }
+    const int chosen = m_dialogs.choiceBox(
+        QStringLiteral("No modem is connected and %1 does not say which modem it is for.\n\rWhich modem are these parameters for?")
+            .arg(QFileInfo(fileName).fileName()),
+        names);
+    return chosen >= 0 && chosen < types.size() ? types.at(chosen) : 0;
 }
 
 } // namespace z7

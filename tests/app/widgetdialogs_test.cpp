@@ -91,5 +91,37 @@ TEST(WidgetDialogs, BoxesShowTheirMessageAsPlainText)
     EXPECT_EQ(asked, false);
 }
 
+// A button per choice, plain text too; closing the box picks none.
+TEST(WidgetDialogs, AChoiceBoxAnswersWithTheButtonPressed)
+{
+    const QString question = QStringLiteral("<b>Which modem</b> are these parameters for?");
+    const QStringList models = {QStringLiteral("KR-330"), QStringLiteral("KR-320"), QStringLiteral("KR-310")};
+    WidgetDialogs dialogs;
+    for (int pick : {1, -1}) {
+        int chosen = -2;
+        QString title;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (box == nullptr)
+                return;
+            poll.stop();
+            title = box->windowTitle();
+            EXPECT_EQ(box->textFormat(), Qt::PlainText);
+            EXPECT_EQ(box->text(), question);
+            QAbstractButton *press = box->button(QMessageBox::Cancel);
+            for (QAbstractButton *button : box->buttons()) {
+                if (pick >= 0 && button->text() == models.at(pick))
+                    press = button;
+            }
+            press->click();
+        });
+        poll.start(10);
+        chosen = dialogs.choiceBox(question, models);
+        EXPECT_EQ(title, QStringLiteral("Confirm"));
+        EXPECT_EQ(chosen, pick);
+    }
+}
+
 } // namespace
 } // namespace z7

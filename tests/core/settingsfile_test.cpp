@@ -53,6 +53,23 @@ TEST(SettingsFile, MissingFileAndNonIntegersCountAsMissing)
     EXPECT_FALSE(settings.lanHost.has_value());
 }
 
+TEST(SettingsFile, TraceAndBackupAreOnUnlessZeroAndKeptWhenSet)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("settings.ini"));
+    EXPECT_TRUE(switchedOn(loadSettings(name).trace));
+    test::writeFile(name, "[MDM]\r\nTrace=0\r\nBackup=1\r\n");
+    AppSettings settings = loadSettings(name);
+    EXPECT_FALSE(switchedOn(settings.trace));
+    EXPECT_TRUE(switchedOn(settings.backup));
+    settings.backup = 0;
+    saveSettings(name, settings);
+    EXPECT_TRUE(test::readFile(name).endsWith("\r\nTrace=0\r\nBackup=0\r\n"));
+    const QString plain = dir.filePath(QStringLiteral("plain.ini"));
+    saveSettings(plain, AppSettings());
+    EXPECT_FALSE(test::readFile(plain).contains("Trace"));
+}
+
 struct PortCase
 {
     const char *value;

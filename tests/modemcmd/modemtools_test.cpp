@@ -121,6 +121,10 @@ TEST_F(ModemToolsTest, AesItemFollowsBit3OfTheIdentificationWord)
     EXPECT_TRUE(menu.initialAesKeyAction()->isVisible());
     EXPECT_EQ(menu.getModemVersionAction()->text(), QStringLiteral("Get modem version..."));
     EXPECT_EQ(menu.downloadLogAction()->text(), QStringLiteral("Download modem log file..."));
+    EXPECT_EQ(menu.openTraceFolderAction()->text(), QStringLiteral("Open trace folder"));
+    QSignalSpy asked(&menu, &ModemToolsMenu::traceFolderRequested);
+    menu.openTraceFolderAction()->trigger();
+    EXPECT_EQ(asked.count(), 1);
 }
 
 // The AES key job on a scripted modem and a hand-driven clock.

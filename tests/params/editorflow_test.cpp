@@ -1,5 +1,6 @@
 #include "controls/mybutton.h"
 #include "params/paraedit.h"
+#include "params/parameteractions.h"
 #include "params/parameterspage.h"
 #include "params/setfilestore.h"
 #include "support/exchangefixture.h"
@@ -27,6 +28,7 @@ protected:
         page.resize(690, 500);
         page.show();
         editor.setSelectionModel(page.tableView().selectionModel());
+        editor.setRowShown([this](int row) { return page.isRowShown(row); });
         QObject::connect(&page, &ParametersPage::editRequested, &editor, &TfrmParaEdit::openOnRow);
     }
 
@@ -53,8 +55,9 @@ protected:
     }
 
     QTemporaryDir dir;
-    SetFileStore files{table, sim.link, sim.dialogs, sim.log, dir.path(), 1};
-    ParametersPage page{table, exchange, files, busy};
+    SetFileStore files{table, sim.link, sim.dialogs, sim.log, dir.path() + QStringLiteral("/"), 1};
+    ParameterActions actions{table, exchange, files, descriptions, {sim.link, identifier, engine, sim.dialogs, sim.log}};
+    ParametersPage page{actions, busy};
     TfrmParaEdit editor{table, index, busy, &page};
 };
 
@@ -89,7 +92,8 @@ TEST_F(EditorFlowTest, EditedValuesReachTheModemWithWriteParameters)
     QTest::keyClick(overlay, '5');
     editorChild<TMyButton>("mbtnOk")->click();
 
-    // Nothing went to the modem yet.
+    // Nothing went to the modem yet; the page counts what did not.
+    EXPECT_EQ(page.changedText(), QStringLiteral("2 changed, not written"));
     EXPECT_EQ(sim.simulator.modem().value("CSDelay"), QByteArray("5"));
     EXPECT_EQ(table.row(rowOf(QStringLiteral("CSDelay"))).value, QStringLiteral("17"));
     EXPECT_EQ(table.row(rowOf(QStringLiteral("PACket APRS SYmbol"))).value, QStringLiteral("a30 5"));
@@ -101,6 +105,38 @@ TEST_F(EditorFlowTest, EditedValuesReachTheModemWithWriteParameters)
     EXPECT_EQ(sim.simulator.modem().value("CSDelay"), QByteArray("17"));
     EXPECT_EQ(sim.simulator.modem().value("PACket APRS SYmbol"), QByteArray("a30 5"));
     EXPECT_TRUE(waitFor([this] { return sim.simulator.modem().storedValue("PACket APRS SYmbol") == "a30 5"; }));
+    EXPECT_TRUE(page.changedText().isEmpty());
+}
+
+// A value the modem refuses keeps its mark; the others lose theirs.
+TEST_F(EditorFlowTest, AfterAWriteOnlyTheRowsTheModemRefusedStayMarked)
+{
+    actions.readParameters();
+    ASSERT_TRUE(waitFor([this] { return !busy.isLocked(); }, 20000));
+    table.setValue(rowOf(QStringLiteral("CSDelay")), QStringLiteral("17"));
+    table.setValue(rowOf(QStringLiteral("BRightn")), QStringLiteral("99"));   // above its range
+    table.setValue(rowOf(QStringLiteral("ANotch")), QStringLiteral("1"));
+    EXPECT_EQ(page.changedText(), QStringLiteral("3 changed, not written"));
+    pageButton("mbtnWritePara")->click();
+    ASSERT_TRUE(waitFor([this] { return sim.simulator.modem().value("ANotch") == "1" && !busy.isLocked(); }, 30000));
+    EXPECT_EQ(page.changedText(), QStringLiteral("1 changed, not written"));
+    EXPECT_TRUE(table.isChanged(rowOf(QStringLiteral("BRightn"))));
+    EXPECT_FALSE(table.isChanged(rowOf(QStringLiteral("CSDelay"))));
+}
+
+// With a search, "<<" and ">>" walk the rows shown.
+TEST_F(EditorFlowTest, TheEditorWalksTheRowsTheSearchShows)
+{
+    table.setRows({{QStringLiteral(">"), QStringLiteral("BKchr"), QStringLiteral("opt"), QStringLiteral("25")},
+                   {QStringLiteral(">"), QStringLiteral("BRightn"), QStringLiteral("opt"), QStringLiteral("5")},
+                   {QStringLiteral(">"), QStringLiteral("CHOchr"), QStringLiteral("opt"), QStringLiteral("1")}});
+    page.searchField().setText(QStringLiteral("chr"));
+    doubleClick(QStringLiteral("BKchr"));
+    ASSERT_TRUE(editor.isVisible());
+    EXPECT_FALSE(editorChild<TMyButton>("mbtnPrev")->isEnabled());
+    editorChild<TMyButton>("mbtnNext")->click();
+    EXPECT_EQ(editor.commandLine(), QStringLiteral("CHOchr"));
+    EXPECT_FALSE(editorChild<TMyButton>("mbtnNext")->isEnabled());
 }
 
 TEST_F(EditorFlowTest, TheEditorStaysClosedWhileTheTableIsRead)

@@ -1,8 +1,10 @@
 #include "params/description.h"
+#include "params/parametersearch.h"
 #include "params/parametertable.h"
 
 #include <QMap>
 #include <QRegularExpression>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +144,116 @@ TEST(ParameterTableRows, SetRowsOrdersAsAddingOneByOne)
     whole.setRows(rows);
     EXPECT_EQ(whole.rows(), oneByOne.rows());
 }
+
+ParameterRow row(const char *submenu, const char *command, const char *value)
+{
+    return {QLatin1String(submenu), QLatin1String(command), QStringLiteral("opt"), QLatin1String(value)};
+}
+
+QList<int> changedRows(const ParameterTable &table)
+{
+    QList<int> rows;
+    for (int i = 0; i < table.rowCount(); ++i) {
+        if (table.isChanged(i)) {
+            rows.append(i);
+            EXPECT_TRUE(table.data(table.index(i, 0), ParameterTable::ChangedRole).toBool());
+        }
+    }
+    return rows;
+}
+
+// Marks: a value stored, a row a file brings; a read brings none, a write
+// takes them off the rows the modem took.
+TEST(ParameterTableMarks, FollowEditsLoadsAndWrites)
+{
+    ParameterTable table;
+    QSignalSpy counts(&table, &ParameterTable::changedCountChanged);
+    table.setRows({row(">", "BKchr", "25"), row("ADECoder", "All", "1"), row("PACket", "Baud", "1200")});
+    EXPECT_EQ(table.changedCount(), 0);
+    table.setValue(1, QStringLiteral("1"));   // the value it had
+    EXPECT_EQ(table.changedCount(), 0);
+    table.setValue(1, QStringLiteral("0"));
+    EXPECT_EQ(changedRows(table), QList<int>{1});
+    EXPECT_EQ(table.data(table.index(1, 3), Qt::ToolTipRole).toString(), QStringLiteral("changed, not written"));
+    EXPECT_FALSE(table.data(table.index(0, 3), Qt::ToolTipRole).isValid());
+
+    // A file: new rows and other values are marked, and so stays a row marked before.
+    table.loadRows({row(">", "BKchr", "25"), row("ADECoder", "All", "0"), row("PACket", "Baud", "9600"),
+                    row("PACket", "MYcall", "DL1ABC")});
+    EXPECT_EQ(changedRows(table), (QList<int>{1, 2, 3}));
+    table.markWritten([](const ParameterRow &r) { return r.command != QStringLiteral("Baud"); });
+    EXPECT_EQ(changedRows(table), QList<int>{2});
+    table.clearRows();
+    EXPECT_EQ(table.changedCount(), 0);
+    ASSERT_FALSE(counts.isEmpty());
+    QList<int> told;
+    for (const QList<QVariant> &signal : counts)
+        told.append(signal.at(0).toInt());
+    EXPECT_EQ(told, (QList<int>{1, 3, 1, 0}));
+}
+
+TEST(ParameterTableMarks, StaySortedWithTheirRows)
+{
+    ParameterTable table;
+    table.loadRows({row("PACket", "Baud", "1200"), row(">", "BKchr", "25")});
+    table.markWritten([](const ParameterRow &r) { return r.command == QStringLiteral("BKchr"); });
+    EXPECT_EQ(table.row(0).command, QStringLiteral("BKchr"));
+    EXPECT_EQ(changedRows(table), QList<int>{1});
+}
+
+TEST(ParameterTableMarks, RowsAWriteNeverSendsAreNeverMarked)
+{
+    ParameterTable table;
+    table.setMarkable([](const ParameterRow &r) { return r.command != QStringLiteral("DAte"); });
+    table.loadRows({row(">", "DAte", "16.12.2026"), row(">", "BKchr", "25")});
+    EXPECT_EQ(changedRows(table), QList<int>{1});
+    table.setValue(0, QStringLiteral("17.12.2026"));
+    EXPECT_EQ(changedRows(table), QList<int>{1});
+}
+
+struct SearchCase
+{
+    const char *text;
+    QStringList found;
+};
+
+void PrintTo(const SearchCase &c, std::ostream *out)
+{
+    *out << '"' << c.text << '"';
+}
+
+class ParameterSearchTest : public ::testing::TestWithParam<SearchCase>
+{
+protected:
+    ParameterDescriptions descriptions;
+    QList<ParameterRow> rows{row(">", "BKchr", "25"), row("ADECoder", "All", "1"), row("ADECoder", "Navtex", "0"),
+                             row("AUdio", "CHannel", "2"), row("PACket", "MYcall", "DL1ABC")};
+};
+
+// By command, by value and by the help text (choices included), every word
+// in any case.
+TEST_P(ParameterSearchTest, FindsRowsByCommandValueAndHelpText)
+{
+    ParameterSearch search(descriptions.index);
+    search.setText(QString::fromLatin1(GetParam().text));
+    QStringList found;
+    for (const ParameterRow &r : rows) {
+        if (search.matches(r))
+            found.append(rowKey(r.submenu, r.command));
+    }
+    EXPECT_EQ(found, GetParam().found);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParameterSearchTest,
+    ::testing::Values(SearchCase{"", {"BKchr", "ADECoder All", "ADECoder Navtex", "AUdio CHannel", "PACket MYcall"}},
+                      SearchCase{"adec", {"ADECoder All", "ADECoder Navtex"}},
+                      SearchCase{"ADECoder nav", {"ADECoder Navtex"}},
+                      SearchCase{"dl1abc", {"PACket MYcall"}},
+                      SearchCase{"ctrl-y", {"BKchr"}},
+                      SearchCase{"MAIN and AUX", {"AUdio CHannel"}},
+                      SearchCase{"navtex transmissions", {"ADECoder Navtex"}},
+                      SearchCase{"nothing like this", {}}));
 
 } // namespace
 } // namespace z7

@@ -25,6 +25,12 @@ bool ScriptedDialogs::confirmBox(const QString &question)
     return confirmAnswers.isEmpty() ? false : confirmAnswers.takeFirst();
 }
 
+int ScriptedDialogs::choiceBox(const QString &question, const QStringList &choices)
+{
+    record(QStringLiteral("choice"), question + QStringLiteral(" [") + choices.join(u'|') + u']');
+    return choiceAnswers.isEmpty() ? -1 : static_cast<int>(choices.indexOf(choiceAnswers.takeFirst()));
+}
+
 void ScriptedDialogs::ask(const QString &question, std::function<void(bool)> answer)
 {
     if (!holdQuestions) {

@@ -28,6 +28,8 @@ public:
         simulator.startPty();
         QObject::connect(&simulator.telnet(), &sim::TelnetServer::dataReceived,
                          [this](const QByteArray &bytes) { modemReceived += bytes; });
+        QObject::connect(&simulator.telnet(), &sim::TelnetServer::dataSent,
+                         [this](const QByteArray &bytes) { modemSent += bytes; });
         QObject::connect(&link, &ModemLink::terminalText, [this](const QByteArray &bytes) { terminal += bytes; });
         link.setLanHost(QStringLiteral("127.0.0.1"));
         link.setLanPort(simulator.telnetPort());
@@ -56,6 +58,7 @@ public:
     ScriptedDialogs dialogs;
     ModemLink link{log, dialogs};
     QByteArray modemReceived;   // what the modem got over Telnet
+    QByteArray modemSent;       // what it sent back
     QByteArray terminal;        // what reached the terminal
 };
 

@@ -115,8 +115,10 @@ void TelnetServer::dropClient()
 
 void TelnetServer::send(const QByteArray &data)
 {
-    if (m_telnet != nullptr && !data.isEmpty())
-        telnet_send(m_telnet, data.constData(), static_cast<size_t>(data.size()));
+    if (m_telnet == nullptr || data.isEmpty())
+        return;
+    telnet_send(m_telnet, data.constData(), static_cast<size_t>(data.size()));
+    emit dataSent(data);
 }
 
 void TelnetServer::disconnectClient()

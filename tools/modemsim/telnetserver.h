@@ -45,6 +45,7 @@ signals:
     void clientConnected();
     void clientDisconnected();
     void dataReceived(const QByteArray &data);
+    void dataSent(const QByteArray &data);   // data bytes to the client, before the wire's pacing
 
 private:
     static void onTelnetEvent(telnet_t *telnet, telnet_event_t *event, void *user);
