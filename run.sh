@@ -6,6 +6,8 @@
 #   ./run.sh --model I   simulate another model (I KR-320, K KR-310, F KVT-M6, ...)
 #   ./run.sh --real-line the modem as on a real line: 115200 baud, 30 ms latency
 #                        and status lines while idle (type "ST 1" to see them again)
+#   ./run.sh --slow-modem the same with a slow modem: it takes 150 ms for each
+#                        command line, one after the other
 set -euo pipefail
 Z7_ROOT=$(cd "$(dirname "$0")" && pwd)
 source "$Z7_ROOT/scripts/deps.sh"
@@ -32,6 +34,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --model) [ -n "${2:-}" ] || break; MODEL=$2; shift 2 ;;
     --real-line) LINE=(--telnet-baud 115200 --latency 30 --chatter 2000); shift ;;
+    --slow-modem) LINE=(--telnet-baud 115200 --latency 30 --chatter 2000 --answer-time 150); shift ;;
     *) break ;;
   esac
 done

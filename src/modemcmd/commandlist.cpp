@@ -5,15 +5,17 @@
 #include "core/modemtext.h"
 #include "core/progress.h"
 #include "core/textutil.h"
+#include "link/modemlink.h"
 
 namespace z7 {
 
 namespace {
 constexpr int answerTimeoutTicks = CommandListEngine::answerTimeoutMs / CommandListEngine::tickMs;
 const QByteArray noAnswer;
+const QByteArray prompt = "\r\ncmd: ";
 } // namespace
 
-const QByteArray CommandListEngine::promptPattern = "\r\ncmd: \r\ncmd: ";
+const QByteArray CommandListEngine::promptPattern = prompt + prompt;
 
 CommandListEngine::CommandListEngine(EventLog &eventLog, Dialogs &dialogs, JobProgress &progress, QObject *parent)
     : QObject(parent)
@@ -57,8 +59,9 @@ bool CommandListEngine::start(ModemSession &session, const QStringList &commands
     if (isRunning())
         return false;
     m_session = &session;
-    m_settled = false;
+    m_startMs = session.nowMs();
     m_abortReason.clear();
+    m_refusal.clear();
     strlDoCmdList = commands;
     NOnDoCmdListReadAns = std::move(onAnswer);
     NOnDoCmdListEnd = std::move(onEnd);
@@ -68,18 +71,60 @@ bool CommandListEngine::start(ModemSession &session, const QStringList &commands
     return true;
 }
 
+void CommandListEngine::refuseAnswer(const QString &why)
+{
+    if (stateDoCmdList == sclReadAns)
+        m_refusal = why;
+}
+
 // Answers still due after the answer time-out: a command sent now could be
-// answered by one of them, so nothing is sent.
+// answered by one of them, so nothing is sent. The same when the line settled
+// only that late: by then the link may have given up on answers that are
+// still to come.
+void CommandListEngine::endUnsettled()
+{
+    const int due = m_session->answersDue();
+    m_abortReason = due > 0 ? QStringLiteral("%1 answers of the modem never came").arg(due)
+                            : QStringLiteral("the modem's earlier answers did not settle in time");
+    m_eventLog.addEventError(due > 0 ? QStringLiteral("The modem still owed %1 answers after %2 ms; no command was sent.")
+                                           .arg(due)
+                                           .arg(answerTimeoutMs)
+                                     : QStringLiteral("The modem's answers to what was sent before had not settled "
+                                                      "%1 ms later; no command was sent.")
+                                           .arg(answerTimeoutMs));
+    bolDoCmdListAbort = true;
+    setDoCmdListState(sclEnd);
+}
+
+// What makes the answer just completed doubtful as this command's own; empty
+// when nothing does. The command went out with nothing else owed (so the
+// first two prompts after it are its own), and the modem answers straight
+// after it: a prompt in front of its own two ended a line the modem printed
+// on its own or an answer the link had given up on.
+QString CommandListEngine::doubtAboutAnswer() const
+{
+    const QByteArray &received = m_session->answer();
+    if (received.left(received.indexOf(promptPattern)).contains(prompt))
+        return QStringLiteral("the answer to %1 came after a prompt that was not its own")
+            .arg(printableText(fromModem(astrLastDoCmdListFullCmd)));
+    return {};
+}
+
+// A value is only ever taken from the answer to its own command: when that
+// cannot be told, no answer is handed over any more.
+void CommandListEngine::stopUndecided(const QString &why)
+{
+    m_abortReason = why;
+    m_eventLog.addEventError(
+        QStringLiteral("The command list stopped with %1 commands waiting: %2").arg(strlDoCmdList.size()).arg(why));
+    bolDoCmdListAbort = true;
+    setDoCmdListState(sclAbort);
+}
+
 void CommandListEngine::timedOut()
 {
     if (stateDoCmdList == sclGo) {
-        const int due = m_session->answersDue();
-        m_abortReason = QStringLiteral("%1 answers of the modem never came").arg(due);
-        m_eventLog.addEventError(QStringLiteral("The modem still owed %1 answers after %2 ms; no command was sent.")
-                                     .arg(due)
-                                     .arg(answerTimeoutMs));
-        bolDoCmdListAbort = true;
-        setDoCmdListState(sclEnd);
+        endUnsettled();
         return;
     }
     m_abortReason = QStringLiteral("no answer to %1").arg(printableText(fromModem(astrLastDoCmdListFullCmd)));
@@ -113,6 +158,10 @@ void CommandListEngine::act()
             setDoCmdListState(sclEnd);
             return;
         }
+        if (session.nowMs() - m_startMs >= ModemLink::staleAnswerMs) {
+            endUnsettled();
+            return;
+        }
         emit batchStarted();
         m_progress.setShown(true);
         bolDoCmdListAbort = bolDoCmdListError = bolDoCmdListBadArgu = false;
@@ -127,6 +176,12 @@ void CommandListEngine::act()
             setDoCmdListState(sclEnd);
             return;
         }
+        if (const int due = session.answersDue(); due > 0) {
+            stopUndecided(QStringLiteral("the modem still owed %1 answers before %2 was sent")
+                              .arg(due)
+                              .arg(printableText(strlDoCmdList.front())));
+            return;
+        }
         session.clearAnswer();
         m_progress.setAction(strlDoCmdList.front());
         m_progress.setPosition(m_maximum - static_cast<int>(strlDoCmdList.size()) + 1);
@@ -137,8 +192,16 @@ void CommandListEngine::act()
         setDoCmdListState(sclReadAns);
         return;
     case sclReadAns:
+        if (const QString doubt = doubtAboutAnswer(); !doubt.isEmpty()) {
+            stopUndecided(doubt);
+            return;
+        }
         if (NOnDoCmdListReadAns)
             NOnDoCmdListReadAns();
+        if (!m_refusal.isEmpty()) {
+            stopUndecided(std::exchange(m_refusal, QString()));
+            return;
+        }
         if (!strlDoCmdList.isEmpty())
             strlDoCmdList.removeFirst();
         checkAnswerForErrors();

@@ -18,8 +18,11 @@ enum TStateDoCmdList : quint8 { sclGo = 0, sclNextCmd = 1, sclReadAns = 2, sclAb
 
 // Sends a queue of modem commands one at a time (ESC, command, CR, CR) and
 // hands each answer to its client once the prompt has come twice; gives up
-// after 3000 ms without it. Runs on its client's session with a 10 ms tick
-// and shows its progress on a JobProgress.
+// after 3000 ms without it. An answer is handed over only when it can be
+// told to be its own command's: the modem owed nothing else when the command
+// went, and no prompt came in front of the answer. Otherwise the run ends
+// with an Error line. Runs on its client's session with a 10 ms tick and
+// shows its progress on a JobProgress.
 class CommandListEngine : public QObject, private SessionMachine
 {
     Q_OBJECT
@@ -36,7 +39,9 @@ public:
     // was sent before (a preamble, an earlier job) and the line has been
     // quiet for a tick, so that no command is answered by someone else's
     // prompts; if answers are still due after 3000 ms the run ends without
-    // sending anything. False, and nothing changes, while a run is going on.
+    // sending anything (also when the wait ends only once the link may have
+    // forgotten what was owed). False, and nothing changes, while a run is
+    // going on.
     bool start(ModemSession &session, const QStringList &commands, std::function<void()> onAnswer,
                std::function<void()> onEnd);
     bool isRunning() const { return m_session != nullptr; }
@@ -49,6 +54,10 @@ public:
     const QByteArray &lastCommand() const { return astrLastDoCmdListFullCmd; }
     // The answer of the command the answer callback is called for.
     const QByteArray &answer() const;
+    // From the answer callback: the answer cannot be this command's own
+    // (`why` says so). No answer is handed over any more; the run ends
+    // through its abort path with an Error line.
+    void refuseAnswer(const QString &why);
     int timeOutTicks() const;
     bool aborted() const { return bolDoCmdListAbort; }
     bool hadError() const { return bolDoCmdListError; }
@@ -66,6 +75,9 @@ private:
     void interrupted(Interruption why, const QString &reason) override;
     bool atEnd() const override { return stateDoCmdList == sclEnd; }
     void checkAnswerForErrors();
+    QString doubtAboutAnswer() const;
+    void stopUndecided(const QString &why);
+    void endUnsettled();
 
     EventLog &m_eventLog;
     Dialogs &m_dialogs;
@@ -76,7 +88,8 @@ private:
     bool bolDoCmdListAbort = false;
     bool bolDoCmdListError = false;
     bool bolDoCmdListBadArgu = false;
-    bool m_settled = false;
+    qint64 m_startMs = 0;
+    QString m_refusal;   // the client's reason to refuse the answer it was handed
     std::function<void()> NOnDoCmdListReadAns;
     std::function<void()> NOnDoCmdListEnd;
     QByteArray astrLastDoCmdListFullCmd;

@@ -191,15 +191,24 @@ QByteArray cleanAnswerValue(const QByteArray &line)
     return text;
 }
 
-QByteArray extractAnswerValue(const DescriptionIndex &index, const QByteArray &command, const QByteArray &answer)
+namespace {
+// The lines of an answer without its prompts and empty lines.
+QList<QByteArray> answerLines(const QByteArray &answer)
 {
-    const TParaData data = index.getParameterData(command);
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
     QList<QByteArray> lines;
     for (const QString &line : fromModem(answer).split(lineBreak)) {
         if (line.compare(QStringLiteral("cmd: "), Qt::CaseInsensitive) != 0 && !line.isEmpty())
             lines.append(toModem(line));
     }
+    return lines;
+}
+} // namespace
+
+QByteArray extractAnswerValue(const DescriptionIndex &index, const QByteArray &command, const QByteArray &answer)
+{
+    const TParaData data = index.getParameterData(command);
+    const QList<QByteArray> lines = answerLines(answer);
     QByteArray value;
     if (lines.size() == 1 && command == "PACket Baud") {
         const QByteArray &line = lines.front();
@@ -224,6 +233,25 @@ QByteArray extractAnswerValue(const DescriptionIndex &index, const QByteArray &c
             value = "0";
     }
     return value;
+}
+
+QByteArray otherCommandNamed(const DescriptionIndex &index, const QByteArray &sent, const QByteArray &answer)
+{
+    const QList<QByteArray> lines = answerLines(answer);
+    if (lines.isEmpty() || !lines.front().contains(':'))
+        return {};
+    const QString name = fromModem(lines.front().left(lines.front().indexOf(':'))).simplified();
+    // The modem may name only the last words of a command ("Autodimm" for
+    // "DISPlay Autodimm"), and a setting carries its value after the command.
+    const QString sentWords = u' ' + fromModem(sent).simplified() + u' ';
+    if (name.isEmpty() || sentWords.contains(u' ' + name + u' ', Qt::CaseInsensitive))
+        return {};
+    for (const QString &line : index.lines()) {
+        const QString known = line.left(line.indexOf(u';')).trimmed();
+        if (known.compare(name, Qt::CaseInsensitive) == 0)
+            return toModem(known);
+    }
+    return {};
 }
 
 } // namespace z7

@@ -74,4 +74,12 @@ QString rowKey(const QString &submenu, const QString &command);
 QByteArray extractAnswerValue(const DescriptionIndex &index, const QByteArray &command, const QByteArray &answer);
 QByteArray cleanAnswerValue(const QByteArray &line);
 
+// The command of the table that an answer names in front of its value when
+// that is another one than the command sent ("ANotch: ON" to "Listen"), as
+// the table spells it. Words of the text sent ("MYcall" for "PACket MYcall",
+// or the command of a setting) are its own name. Empty when the answer names
+// no other command: a name the table does not know ("Bluetooth passkey")
+// tells nothing.
+QByteArray otherCommandNamed(const DescriptionIndex &index, const QByteArray &sent, const QByteArray &answer);
+
 } // namespace z7

@@ -3,6 +3,7 @@
 #include "core/dialogs.h"
 #include "core/eventlog.h"
 #include "core/modemtext.h"
+#include "core/textutil.h"
 #include "link/modemlink.h"
 #include "modemcmd/commandlist.h"
 #include "modemcmd/identification.h"
@@ -164,11 +165,25 @@ void ParameterExchange::setRawData(const QString &text)
     emit rawDataChanged(m_rawData);
 }
 
+// An answer that names another command of the table is that command's: the
+// batch ends rather than take a value from it.
+bool ParameterExchange::isOwnAnswer(const QByteArray &command)
+{
+    const QByteArray other = otherCommandNamed(m_descriptions.index, command, m_modem.engine.answer());
+    if (other.isEmpty())
+        return true;
+    m_modem.engine.refuseAnswer(
+        QStringLiteral("the answer to %1 names %2").arg(printableText(fromModem(command)), fromModem(other)));
+    return false;
+}
+
 void ParameterExchange::readAnswer()
 {
     if (m_modem.engine.aborted())
         return;
     const QByteArray command = m_modem.engine.lastCommand();
+    if (!isOwnAnswer(command))
+        return;
     const QByteArray value = extractAnswerValue(m_descriptions.index, command, m_modem.engine.answer());
     addCleanupLine(command, value);
     const QString text = fromModem(command);
@@ -194,6 +209,8 @@ void ParameterExchange::writeAnswer()
     if (m_modem.engine.aborted())
         return;
     const QByteArray command = m_modem.engine.lastCommand();
+    if (!isOwnAnswer(command))
+        return;
     const QByteArray &answer = m_modem.engine.answer();
     addCleanupLine(command, extractAnswerValue(m_descriptions.index, command, answer));
     if (!answer.contains("*** ERROR: ") && !answer.contains("*** BAD ARGUMENT"))

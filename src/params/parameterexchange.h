@@ -72,6 +72,7 @@ private:
     void endBatch();
     void addCleanupLine(const QByteArray &command, const QByteArray &value);
     void setRawData(const QString &text);
+    bool isOwnAnswer(const QByteArray &command);
     void readAnswer();
     void finishRead();
     void writeAnswer();

@@ -1,4 +1,5 @@
 #include "core/progress.h"
+#include "link/modemlink.h"
 #include "modemcmd/commandlist.h"
 #include "support/linkparams.h"
 #include "support/scriptedlink.h"
@@ -264,6 +265,86 @@ TEST_F(CommandListTicksTest, AnswersThatNeverComeWhileTheModemTalksStopTheRunBef
     EXPECT_EQ(net.written().size(), sent);
     EXPECT_TRUE(net.messages().contains(QStringLiteral("1The modem still owed 1 answers after 3000 ms; no command was sent.")))
         << net.messages().join(u'|').toStdString();
+}
+
+// A value is only ever taken from the answer to its own command: a state in
+// which the engine cannot tell ends the run with an Error line, and no
+// answer is handed over.
+TEST_F(CommandListTicksTest, ACommandIsNotSentWhileTheModemStillOwesAnAnswer)
+{
+    net.modem.answerTimeMs = 100;
+    start({QStringLiteral("ANotch"), QStringLiteral("Listen")});
+    ASSERT_TRUE(net.runUntil([this] { return answers.size() == 1; }));
+    session->sendCommand("BRightn");   // a line of someone else's, answered in its turn
+    ASSERT_TRUE(net.runUntil([this] { return ended; }));
+    EXPECT_EQ(answers.size(), 1);
+    EXPECT_TRUE(engine.aborted());
+    EXPECT_FALSE(net.written().contains("Listen"));
+    EXPECT_TRUE(net.written().endsWith("\r\r"));   // the abort path
+    EXPECT_TRUE(net.messages().contains(QStringLiteral(
+        "1The command list stopped with 1 commands waiting: the modem still owed 1 answers before Listen was sent")))
+        << net.messages().join(u'|').toStdString();
+    EXPECT_EQ(engine.abortReason(), QStringLiteral("the modem still owed 1 answers before Listen was sent"));
+}
+
+TEST_F(CommandListTicksTest, AnAnswerBehindAPromptOfItsOwnIsNotTaken)
+{
+    net.modem.answerTimeMs = 100;
+    start({QStringLiteral("ANotch"), QStringLiteral("Listen")});
+    tick(2);
+    ASSERT_EQ(engine.state(), sclReadAns);
+    net.peer->deliver("\r\nSTATUS: Standby\r\ncmd: ");   // printed before the answer comes
+    ASSERT_TRUE(net.runUntil([this] { return ended; }));
+    EXPECT_TRUE(answers.isEmpty());
+    EXPECT_TRUE(engine.aborted());
+    EXPECT_FALSE(net.written().contains("Listen"));
+    EXPECT_TRUE(net.messages().contains(QStringLiteral("1The command list stopped with 2 commands waiting: the answer to "
+                                                       "ANotch came after a prompt that was not its own")))
+        << net.messages().join(u'|').toStdString();
+}
+
+// The link gives up on an answer after 3000 ms without a byte; the line is
+// then no more settled than before, and an answer that comes later would be
+// taken for the first command's.
+TEST_F(CommandListTicksTest, AnswersTheLinkGaveUpOnDoNotCountAsSettled)
+{
+    net.modem.answerTimeMs = 100;
+    net.modem.answer = [](const QByteArray &line) {
+        return line == "Q" ? std::nullopt : test::ScriptedModem::standardAnswer(line);
+    };
+    session->sendCommand("Q");
+    auto late = net.clock.createTimer();
+    late->setSingleShot(true);
+    late->onTimeout = [this] { net.peer->deliver("\r\ncmd: "); };   // its answer, after the link gave up
+    late->start(ModemLink::staleAnswerMs + 50);
+    const qsizetype sent = net.written().size();
+    start({QStringLiteral("ANotch")});
+    ASSERT_TRUE(net.runUntil([this] { return ended; }, 10000));
+    EXPECT_TRUE(engine.aborted());
+    EXPECT_TRUE(answers.isEmpty());
+    EXPECT_EQ(net.written().size(), sent);
+    EXPECT_TRUE(net.messages().contains(
+        QStringLiteral("1The modem's answers to what was sent before had not settled 3000 ms later; no command was sent.")))
+        << net.messages().join(u'|').toStdString();
+}
+
+TEST_F(CommandListTicksTest, AnAnswerItsClientRefusesEndsTheRunWithoutTheNextCommand)
+{
+    ASSERT_TRUE(engine.start(
+        *session, {QStringLiteral("ANotch"), QStringLiteral("Listen"), QStringLiteral("MYLevel")},
+        [this] {
+            answers.append(engine.answer());
+            if (answers.size() == 2)
+                engine.refuseAnswer(QStringLiteral("not its own"));
+        },
+        [this] { ended = true; }));
+    ASSERT_TRUE(net.runUntil([this] { return ended; }));
+    EXPECT_EQ(answers.size(), 2);
+    EXPECT_TRUE(engine.aborted());
+    EXPECT_FALSE(net.written().contains("MYLevel"));
+    EXPECT_TRUE(net.messages().contains(QStringLiteral("1The command list stopped with 2 commands waiting: not its own")))
+        << net.messages().join(u'|').toStdString();
+    EXPECT_TRUE(net.messages().filter(QStringLiteral("message response")).isEmpty());
 }
 
 } // namespace

@@ -72,6 +72,31 @@ TEST_F(RealLineTest, AnswersArriveInPiecesThatAddUpToTheAnswer)
     EXPECT_GE(telnet.arrivals, 3);
 }
 
+// A slow modem handles the lines one after the other: the second command's
+// answer cannot come before both have taken their time, whatever the latency
+// adds; the answers stay whole and in order.
+TEST_F(RealLineTest, ASlowModemAnswersOneLineAfterTheOtherOnBothSides)
+{
+    setLine({.answerTimeMs = 150, .latencyMs = 40});
+    RawTelnet telnet(simulator.telnetPort());
+    RawSerial serial(simulator.ptyPath());
+    const QByteArray commands = "\x1b" "ANotch\r\r\x1b" "Listen\r";
+    const QByteArray first = "ANotch: OFF" + prompt + prompt;
+    const QByteArray both = first + "Listen: OFF" + prompt;
+    const auto check = [&](auto &peer, const char *side) {
+        peer.take();
+        QElapsedTimer clock;
+        clock.start();
+        peer.send(commands);
+        ASSERT_TRUE(peer.waitFor(first).startsWith(first)) << side;
+        EXPECT_GE(clock.elapsed(), 150 + 40) << side;
+        EXPECT_EQ(peer.waitFor(both), both) << side;
+        EXPECT_GE(clock.elapsed(), 2 * 150 + 40) << side;
+    };
+    check(telnet, "telnet");
+    check(serial, "serial");
+}
+
 // The chatter lines, as a reader who knows them removes them from the stream.
 QByteArray withoutChatter(QByteArray stream, int *removed)
 {

@@ -169,6 +169,46 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{"DISPlay Autodimm", "Autodimm: 5 minutes", "5"},
                       AnswerCase{"MOde", "\r\ncmd: \r\nCMD: \r\n\r\n", ""}));
 
+struct NamedCase
+{
+    const char *sent;
+    const char *answer;
+    const char *other;   // the other command the answer names, or ""
+};
+
+void PrintTo(const NamedCase &c, std::ostream *out)
+{
+    *out << c.sent << " <- " << c.answer;
+}
+
+class OtherCommandNamedTest : public DescriptionTest, public ::testing::WithParamInterface<NamedCase>
+{
+};
+
+// Only a name the table knows, and that the text sent does not hold, marks
+// an answer as another command's; anything else is no evidence.
+TEST_P(OtherCommandNamedTest, FindsOnlyAnotherCommandOfTheTable)
+{
+    EXPECT_EQ(otherCommandNamed(index, GetParam().sent, GetParam().answer), QByteArray(GetParam().other));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, OtherCommandNamedTest,
+    ::testing::Values(NamedCase{"Listen", "ANotch: ON\r\ncmd: \r\ncmd: ", "ANotch"},
+                      NamedCase{"ADECoder Delay", "adecoder  all: on\r\ncmd: ", "ADECoder All"},
+                      NamedCase{"MYcall", "PACket MYcall: >DL1ABC-1<", "PACket MYcall"},
+                      NamedCase{"ADECoder Delay 30", "ADECoder All: ON", "ADECoder All"},
+                      NamedCase{"Listen", "Listen: ON\r\ncmd: \r\ncmd: ", ""},
+                      NamedCase{"Listen", "LISTEN: ON", ""},
+                      NamedCase{"PACket MYcall", "MYcall: >DL1ABC-1<", ""},
+                      NamedCase{"DISPlay Autodimm", "Autodimm: 5 minutes", ""},
+                      NamedCase{"ANotch 1", "ANotch: ON", ""},
+                      NamedCase{"BT PASSKEY", "Bluetooth passkey: 48151623", ""},
+                      NamedCase{"PACket APRS COmment", "X: >first<\r\n(second line)", ""},
+                      NamedCase{"ANotch", "*** ERROR: unknown command\r\ncmd: ", ""},
+                      NamedCase{"ANotch", "\r\ncmd: \r\ncmd: ", ""},
+                      NamedCase{"ANotch", "6", ""}));
+
 TEST(CleanAnswerValue, KeepsTheValueOnly)
 {
     EXPECT_EQ(cleanAnswerValue("Name: 30 sec"), QByteArray("30"));

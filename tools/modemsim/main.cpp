@@ -37,6 +37,7 @@ void applyModemOptions(const QCommandLineParser &parser, z7::sim::SimModem &mode
         modem.identity.idWord = parser.value(QStringLiteral("id-word")).toUInt(nullptr, 16);
 
     z7::sim::SimLine line;
+    line.answerTimeMs = number(QStringLiteral("answer-time"));
     line.latencyMs = number(QStringLiteral("latency"));
     line.jitterMs = number(QStringLiteral("jitter"));
     line.chunkBytes = number(QStringLiteral("chunk"));
@@ -67,7 +68,8 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "A simulated Z7korvel modem. By default it answers at once over Telnet; the serial side runs at 115200 baud.\n"
-        "A modem on a real line: --telnet-baud 115200 --latency 30 --chatter 2000 (see ./run.sh --real-line)."));
+        "A modem on a real line: --telnet-baud 115200 --latency 30 --chatter 2000 (see ./run.sh --real-line);\n"
+        "a slow modem besides: --answer-time 150 (see ./run.sh --slow-modem)."));
     parser.addHelpOption();
     parser.addOptions({
         option("model", "Model letter (H KR-330, I KR-320, K KR-310, F KVT-M6, ...).", "letter", "H"),
@@ -86,6 +88,9 @@ int main(int argc, char *argv[])
                "115200"),
         option("telnet-baud", "Rate of the Telnet side in baud, as behind a serial bridge; 0 (default): unpaced.", "baud",
                "0"),
+        option("answer-time", "A slow modem: it handles one command line after the other, each taking this many "
+                              "milliseconds (an empty line only waits its turn); answers queue up behind. The latency "
+                              "comes on top.", "ms", "0"),
         option("latency", "Milliseconds from a command's last byte to its answer.", "ms", "0"),
         option("jitter", "Up to this many milliseconds more, drawn per answer.", "ms", "0"),
         option("seed", "Seed of the jitter.", "number", "1"),

@@ -52,7 +52,8 @@ struct SimFaults
 // a modem that answers at once, whole, and speaks only when asked.
 struct SimLine
 {
-    int latencyMs = 0;          // from a command's last byte (or a transfer byte) to its answer
+    int answerTimeMs = 0;       // a slow modem: each command line handled after the one before, taking this long
+    int latencyMs = 0;          // from a command's last byte (or a transfer byte) to its answer, on top of the answer time
     int jitterMs = 0;           // plus a random 0..jitter ms, drawn per answer
     int chunkBytes = 0;         // answers leave in pieces of this many bytes (a USB adapter's packets)
     int chunkPauseMs = 0;       // with this pause between the pieces

@@ -96,6 +96,7 @@ void SimSession::commandByte(char byte)
 void SimSession::runLine(const QByteArray &line)
 {
     const QByteArray text = line.trimmed();
+    takeTurn(!text.isEmpty());
     if (text.isEmpty()) {
         if (!m_modem.faults.singlePrompt)
             send(prompt);
@@ -178,13 +179,23 @@ QByteArray SimSession::answerFor(const QByteArray &text)
     return value.isEmpty() ? reportSetting(m_modem, *parameter) : changeSetting(m_modem, *parameter, value);
 }
 
-// Answers leave after the latency (with its jitter), in pieces when the line
-// delivers them so, and never overtake one another.
+// A slow modem handles one command line after the other, each taking the
+// answer time; an empty line costs nothing of its own but waits its turn.
+void SimSession::takeTurn(bool costsTime)
+{
+    const int answerTime = costsTime ? m_modem.line().answerTimeMs : 0;
+    m_busyUntilMs = std::max(m_busyUntilMs, m_clock.elapsed()) + std::max(0, answerTime);
+}
+
+// Answers leave once the modem is done with the line, after the latency
+// (with its jitter), in pieces when the line delivers them so, and never
+// overtake one another.
 void SimSession::send(const QByteArray &bytes)
 {
     const SimLine &line = m_modem.line();
     const int jitter = line.jitterMs > 0 ? static_cast<int>(m_random.bounded(line.jitterMs + 1)) : 0;
-    queue(bytes, m_modem.faults.answerDelayMs + line.latencyMs + jitter);
+    const auto busy = static_cast<int>(std::max<qint64>(0, m_busyUntilMs - m_clock.elapsed()));
+    queue(bytes, busy + m_modem.faults.answerDelayMs + line.latencyMs + jitter);
 }
 
 void SimSession::queue(const QByteArray &bytes, int delayMs)

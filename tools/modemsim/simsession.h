@@ -51,6 +51,7 @@ private:
     void backToCommands();
 
     // What leaves the modem (simsession.cpp).
+    void takeTurn(bool costsTime);
     void send(const QByteArray &bytes);
     void queue(const QByteArray &bytes, int delayMs);
     void sendDue();
@@ -79,6 +80,7 @@ private:
     QElapsedTimer m_clock;
     std::deque<Piece> m_queue;      // answers waiting for their time
     qint64 m_lastDueMs = 0;
+    qint64 m_busyUntilMs = 0;       // a slow modem is done with the lines received so far
     QTimer m_sendTimer;
     qint64 m_lastReceivedMs = -1000000;
     QRandomGenerator m_random;
