@@ -112,15 +112,17 @@ ExitCode CliApp::run()
 ExitCode CliApp::startModemCommand()
 {
     const CommandLine &line = *m_line;
-    const std::optional<LinkTarget> target = line.link ? line.link : settingsLink(m_settings);
-    if (!target) {
+    std::optional<LinkTarget> target = line.link ? line.link : settingsLink(m_settings);
+    // A dry run of a whole file only prints what it would send.
+    const bool needsLink = !(line.command == Command::Write && line.dryRun && !line.onlyChanged);
+    if (!target && needsLink) {
         m_console->message(QStringLiteral("no link: give --serial DEV or --host H, or choose one in the window "
                                           "(settings.ini in %1)")
                                .arg(m_appDir));
         return ExitCode::Usage;
     }
     const AnswerPolicy policy{line.store, line.yesOlder};
-    m_station = std::make_unique<ModemStation>(*target, stationSettings(), m_descriptions, policy);
+    m_station = std::make_unique<ModemStation>(target.value_or(LinkTarget{}), stationSettings(), m_descriptions, policy);
     connect(m_station.get(), &ModemStation::message, this, [this](const QString &text) { m_console->message(text); });
     connect(&m_station->eventLog, &EventLog::lineAdded, this, [this](const QString &text) { m_eventFile->add(text); });
     m_command = createModemCommand(*m_station, line, *m_console);

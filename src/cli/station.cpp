@@ -12,6 +12,15 @@
 namespace z7::cli {
 
 namespace {
+// What a job may leave behind: its first lines are what tells what happened.
+constexpr qsizetype maxEvidenceLines = 1000;
+
+void keep(QStringList &lines, const QString &line)
+{
+    if (lines.size() < maxEvidenceLines)
+        lines.append(line);
+}
+
 // The time-out boxes of the jobs: the box that each shows when the modem
 // did not answer in time.
 bool isTimeOutBox(const QString &message)
@@ -109,11 +118,11 @@ void ModemStation::boxShown(Dialogs::Box box, const QString &text)
     if (box == Dialogs::Box::Error) {
         if (text == QStringLiteral("Modem not detected!"))
             m_evidence.notDetected = true;
-        m_evidence.errors.append(text);
+        keep(m_evidence.errors, text);
     } else {
         if (isTimeOutBox(text))
             m_evidence.timedOut = true;
-        m_evidence.infos.append(text);
+        keep(m_evidence.infos, text);
     }
     emit message(boxLines(text));
 }
@@ -123,12 +132,12 @@ void ModemStation::eventLine(const QString &line)
     // The kind digit, the time "hh:nn:ss:zzz " and the message.
     const QString text = line.mid(14);
     if (!line.startsWith(QLatin1Char('0' + static_cast<int>(EventLog::Kind::Error)))) {
-        m_evidence.events.append(text);
+        keep(m_evidence.events, text);
         return;
     }
     if (isMissingAnswersLine(text))
         m_evidence.timedOut = true;
-    m_evidence.errors.append(text);
+    keep(m_evidence.errors, text);
     emit message(boxLines(text));
 }
 

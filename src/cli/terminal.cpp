@@ -63,7 +63,8 @@ protected:
         ModemLink &link = m_station.link;
         connect(&link, &ModemLink::terminalText, this, [this](const QByteArray &bytes) {
             m_lastReceived.restart();
-            m_out->write(bytes);
+            if (m_out->write(bytes) != bytes.size() && !isFinished())
+                finish(ExitCode::File, QStringLiteral("terminal: standard output is gone: %1").arg(m_out->errorString()));
         });
         connect(&link, &ModemLink::linkStateChanged, this, [this](bool open) {
             if (open)

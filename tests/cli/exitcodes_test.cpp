@@ -190,6 +190,21 @@ TEST(CliConvert, SetFileToJsonToCsvAndBackIsTheSameFile)
     EXPECT_EQ(cli.run({QStringLiteral("convert"), cli.file(QStringLiteral("none.csv")), json}), 5);
 }
 
+// What a whole file would send needs no modem: no link, nothing sent.
+TEST(CliWrite, ADryRunOfAWholeFilePrintsItsCommands)
+{
+    CliRun cli;
+    const QList<ParameterRow> rows = {{QStringLiteral(">"), QStringLiteral("BKchr"), QStringLiteral("opt"), QStringLiteral("9")},
+                                      {QStringLiteral("BT"), QStringLiteral("MAC"), QStringLiteral("opt"), QStringLiteral("00:11")},
+                                      {QStringLiteral(">"), QStringLiteral("OFFMessage"), QStringLiteral("opt"), QStringLiteral("gone")}};
+    const QString set = cli.file(QStringLiteral("a.setk330"));
+    ASSERT_EQ(saveSetFile(rows, set, defaultSetFileSeed), QString());
+    ASSERT_EQ(cli.run({QStringLiteral("write"), set, QStringLiteral("--dry-run")}), 0) << text(cli.errors());
+    // Information is never written; a message goes in quotes, as the window sends it.
+    EXPECT_EQ(cli.output(), QStringLiteral("BKchr 9\nOFFMessage \"gone\"\n"));
+    EXPECT_TRUE(cli.eventFile.isEmpty());
+}
+
 TEST(CliDiscover, FindsTheModemThatAnswersAndTimesOutWithoutOne)
 {
     SimModemSide side;
