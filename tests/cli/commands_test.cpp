@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QHash>
 
 namespace z7 {
 namespace {
@@ -62,6 +63,8 @@ protected:
         }
         return frames;
     }
+
+    QString saveModemSettings(const char *name, const QHash<QString, QString> &changes);
 
     SimModemSide side;
     CliRun cli;
@@ -150,44 +153,57 @@ TEST_P(CliCommands, ASetFileTheWindowSavedWritesByteForByteAndStoresOnlyWithTheF
     EXPECT_TRUE(cli.errors().contains(QStringLiteral("--store stores them"))) << text(cli.errors());
 }
 
-TEST_P(CliCommands, DiffAndWriteOnlyTheChangedRows)
+// The modem's settings as a set file holds them (the pass key is kept with
+// the simulated modem's identity), saved by the window's code; `changes`
+// replaces values first.
+QString CliCommands::saveModemSettings(const char *name, const QHash<QString, QString> &changes)
 {
-    const QString base = file("base.setk330");
-    ASSERT_EQ(run({QStringLiteral("read"), QStringLiteral("--out"), base}), 0) << text(cli.errors());
-    ASSERT_EQ(run({QStringLiteral("diff"), base}), 0) << text(cli.errors());
+    QList<ParameterRow> rows;
+    for (const QByteArray &command : commandsForModem(descriptions.table, kr330Model().type)) {
+        const QString key = fromModem(command);
+        const QByteArray value = command == "BT PASSKEY" ? side.modem().identity.passKey : side.modem().value(command);
+        rows.append({submenuText(key), commandText(key), QStringLiteral("opt"), changes.value(key, fromModem(value))});
+    }
+    const QString fileName = file(name);
+    EXPECT_EQ(saveSetFile(rows, fileName, defaultSetFileSeed), QString());
+    return fileName;
+}
+
+TEST_P(CliCommands, DiffTellsEqualFromDifferent)
+{
+    const QString same = saveModemSettings("same.setk330", {});
+    ASSERT_EQ(run({QStringLiteral("diff"), same}), 0) << text(cli.errors());
     EXPECT_EQ(cli.output(), QStringLiteral("The modem holds the file's settings.\n"));
 
-    QList<ParameterRow> rows = loadSetFile(base, defaultSetFileSeed).rows;
-    for (ParameterRow &row : rows) {
-        if (row.command == QStringLiteral("BKchr"))
-            row.value = QStringLiteral("9");
-        if (row.command == QStringLiteral("ANotch"))
-            row.value = side.modem().value("ANotch") == "1" ? QStringLiteral("0") : QStringLiteral("1");
-    }
-    const QString changed = file("changed.setk330");
-    ASSERT_EQ(saveSetFile(rows, changed, defaultSetFileSeed), QString());
-    const QByteArray notch = side.modem().value("ANotch") == "1" ? "0" : "1";
-
+    const QString notch = side.modem().value("ANotch") == "1" ? QStringLiteral("0") : QStringLiteral("1");
+    const QString changed = saveModemSettings("changed.setk330", {{QStringLiteral("BKchr"), QStringLiteral("9")},
+                                                                  {QStringLiteral("ANotch"), notch}});
     ASSERT_EQ(run({QStringLiteral("diff"), changed, QStringLiteral("--json")}), 1) << text(cli.errors());
     const QJsonObject diff = QJsonDocument::fromJson(cli.out.data()).object();
     EXPECT_FALSE(diff.value(QStringLiteral("equal")).toBool());
     QStringList differing;
     for (const QJsonValue &value : diff.value(QStringLiteral("rows")).toArray()) {
         const QJsonObject row = value.toObject();
-        if (row.value(QStringLiteral("state")).toString() != QStringLiteral("same")
-            && row.value(QStringLiteral("state")).toString() != QStringLiteral("read-only"))
-            differing.append(QStringLiteral("%1: %2 -> %3")
+        const QString state = row.value(QStringLiteral("state")).toString();
+        if (state != QStringLiteral("same") && state != QStringLiteral("read-only"))
+            differing.append(QStringLiteral("%1: %2 -> %3 (%4)")
                                  .arg(row.value(QStringLiteral("command")).toString(), row.value(QStringLiteral("modem")).toString(),
-                                      row.value(QStringLiteral("file")).toString()));
+                                      row.value(QStringLiteral("file")).toString(), state));
     }
-    EXPECT_EQ(differing, (QStringList{QStringLiteral("ANotch: %1 -> %2").arg(QString::fromLatin1(side.modem().value("ANotch")),
-                                                                            QString::fromLatin1(notch)),
-                                      QStringLiteral("BKchr: %1 -> 9").arg(QString::fromLatin1(side.modem().value("BKchr")))}));
+    EXPECT_EQ(differing, (QStringList{QStringLiteral("ANotch: %1 -> %2 (differs)").arg(fromModem(side.modem().value("ANotch")), notch),
+                                      QStringLiteral("BKchr: %1 -> 9 (differs)").arg(fromModem(side.modem().value("BKchr")))}));
+}
 
-    // A dry run prints the two commands and sends nothing.
+TEST_P(CliCommands, WriteOnlyChangedSendsExactlyTheRowsThatDiffer)
+{
+    const QString notch = side.modem().value("ANotch") == "1" ? QStringLiteral("0") : QStringLiteral("1");
+    const QString changed = saveModemSettings("changed.setk330", {{QStringLiteral("BKchr"), QStringLiteral("9")},
+                                                                  {QStringLiteral("ANotch"), notch}});
+
+    // A dry run prints the two commands and sends none of them.
     ASSERT_EQ(run({QStringLiteral("write"), changed, QStringLiteral("--only-changed"), QStringLiteral("--dry-run")}), 0)
         << text(cli.errors());
-    EXPECT_EQ(cli.output(), QStringLiteral("ANotch %1\nBKchr 9\n").arg(QString::fromLatin1(notch)));
+    EXPECT_EQ(cli.output(), QStringLiteral("ANotch %1\nBKchr 9\n").arg(notch));
     EXPECT_NE(side.modem().value("BKchr"), QByteArray("9"));
 
     // The write reads first and then sends exactly the rows that differ.
@@ -203,15 +219,15 @@ TEST_P(CliCommands, DiffAndWriteOnlyTheChangedRows)
         if (!gateAndPreamble.contains(frame))
             sent.append(frame);
     }
-    EXPECT_EQ(sent, (QStringList{QStringLiteral("ANotch ") + QString::fromLatin1(notch), QStringLiteral("BKchr 9")}));
+    EXPECT_EQ(sent, (QStringList{QStringLiteral("ANotch ") + notch, QStringLiteral("BKchr 9")}));
     EXPECT_EQ(side.modem().value("BKchr"), QByteArray("9"));
-    ASSERT_EQ(run({QStringLiteral("diff"), changed}), 0) << text(cli.errors());
 
-    // Nothing differs any more: nothing is written.
+    // Nothing differs any more: nothing is written, nothing stored.
     side.received.clear();
     ASSERT_EQ(run({QStringLiteral("write"), changed, QStringLiteral("--only-changed"), QStringLiteral("--store")}), 0);
     EXPECT_TRUE(cli.errors().contains(QStringLiteral("nothing to write"))) << text(cli.errors());
     EXPECT_FALSE(framesReceived().contains(QStringLiteral("BKchr 9")));
+    EXPECT_FALSE(framesReceived().contains(QStringLiteral("SAP")));
 }
 
 TEST_P(CliCommands, LogAndFlash)

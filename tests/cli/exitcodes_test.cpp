@@ -1,6 +1,7 @@
 // Every exit code of z7cli, the fleet, the terminal, aes-key, convert and
-// discover, in-process against simulated modems on TCP (and one on its
-// pseudo-terminal).
+// discover, in-process against simulated modems on TCP; aes-key and the
+// terminal also on the pseudo-terminal at 115200 baud with latency and
+// status lines, and a fleet with a serial modem among them.
 #include "clifixture.h"
 
 #include "cli/modemcommand.h"
@@ -151,13 +152,20 @@ TEST(CliExitCode, ABusyModemRefusesTheCommand)
     ASSERT_TRUE(test::waitFor([&] { return detected; }, 15000));
 }
 
-TEST(CliAesKey, TheKeyGoesToTheModemAndNowhereElse)
+// aes-key and the terminal on both links of a modem on a line like a real one.
+class CliOnRealLine : public ::testing::TestWithParam<LinkKind>
 {
+protected:
+    CliOnRealLine() { test::putOnRealLine(side.simulator, {.latencyMs = 30, .jitterMs = 5, .chatterIntervalMs = 100}); }
     SimModemSide side;
     CliRun cli;
+};
+
+TEST_P(CliOnRealLine, TheAesKeyGoesToTheModemAndNowhereElse)
+{
     const QByteArray key = "00112233445566778899AABBCCDDEEFF";
     test::writeFile(cli.file(QStringLiteral("aes.key")), key + "\n");
-    ASSERT_EQ(cli.run(side.link(LinkKind::Lan)
+    ASSERT_EQ(cli.run(side.link(GetParam())
                       + QStringList{QStringLiteral("aes-key"), QStringLiteral("--from-file"), cli.file(QStringLiteral("aes.key"))}),
               0)
         << text(cli.errors());
@@ -166,6 +174,23 @@ TEST(CliAesKey, TheKeyGoesToTheModemAndNowhereElse)
         EXPECT_FALSE(where.contains(QLatin1String(key))) << text(where);
     EXPECT_TRUE(cli.errors().contains(QStringLiteral("AES Key initialised."))) << text(cli.errors());
 }
+
+// Piped input goes to the modem as it is; once it ends, the modem's answers
+// come, then the command ends.
+TEST_P(CliOnRealLine, PipedInputReachesTheModemAndItsAnswersComeOut)
+{
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    cli.inFd = fds[0];
+    const QByteArray typed = "\x1bVER ##\r";
+    ASSERT_EQ(::write(fds[1], typed.constData(), static_cast<size_t>(typed.size())), typed.size());
+    ::close(fds[1]);
+    EXPECT_EQ(cli.run(side.link(GetParam()) + QStringList{QStringLiteral("terminal")}), 0) << text(cli.errors());
+    ::close(fds[0]);
+    EXPECT_TRUE(cli.output().contains(QStringLiteral("#0:H#1:2.16"))) << text(cli.output());
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, CliOnRealLine, ::testing::Values(LinkKind::Lan, LinkKind::Serial), test::linkTestName);
 
 TEST(CliConvert, SetFileToJsonToCsvAndBackIsTheSameFile)
 {
@@ -228,23 +253,10 @@ TEST(CliDiscover, FindsTheModemThatAnswersAndTimesOutWithoutOne)
               2);
 }
 
-// Piped input goes to the modem as it is; once it ends, the modem's answers
-// come, then the command ends.
-TEST(CliTerminal, PipedInputReachesTheModemAndItsAnswersComeOut)
+TEST(CliTerminal, AClosedPortIsALinkError)
 {
-    SimModemSide side;
     CliRun cli;
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    cli.inFd = fds[0];
-    const QByteArray typed = "\x1bVER ##\r";
-    ASSERT_EQ(::write(fds[1], typed.constData(), static_cast<size_t>(typed.size())), typed.size());
-    ::close(fds[1]);
-    EXPECT_EQ(cli.run(side.link(LinkKind::Lan) + QStringList{QStringLiteral("terminal")}), 0) << text(cli.errors());
-    ::close(fds[0]);
-    EXPECT_TRUE(cli.output().contains(QStringLiteral("#0:H#1:2.16"))) << text(cli.output());
-
-    EXPECT_EQ(cli.run(lan(closedPort()) + QStringList{QStringLiteral("terminal")}), 3);
+    EXPECT_EQ(cli.run(lan(closedPort()) + QStringList{QStringLiteral("terminal")}), 3) << text(cli.errors());
 }
 
 TEST(CliTerminal, CtrlRightBracketEnds)

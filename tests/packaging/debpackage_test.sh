@@ -83,7 +83,7 @@ Contents)
   missing=$(ldd "$ROOT/usr/bin/z7cli" | grep 'not found' || true)
   [ -z "$missing" ] || fail "z7cli needs libraries that are not installed: $missing"
   # Its manual page names every command and exit code.
-  page=$(zcat "$ROOT/usr/share/man/man1/z7cli.1.gz")
+  page=$(zcat "$ROOT/usr/share/man/man1/z7cli.1.gz" | sed 's/\\-/-/g')
   for word in identify read write diff log flash version aes-key convert discover terminal fleet; do
     grep -qF "$word" <<<"$page" || fail "the z7cli manual page does not name $word"
   done
