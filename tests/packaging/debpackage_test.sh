@@ -65,18 +65,34 @@ Contents)
   done
   [[ $(dpkg-deb -f "$(deb z7config)" Depends) == *libqt6widgets6* ]] || fail "z7config does not depend on Qt Widgets"
   [[ $(dpkg-deb -f "$(deb z7modemsim)" Depends) != *libqt6widgets6* ]] || fail "the simulator pulls in Qt Widgets"
-  dpkg-deb -f "$(deb z7config)" Description | grep -q 'dialout group' || fail "z7config's description leaves out the dialout group"
+  # Whole outputs first: grep -q leaving a pipe early would fail the pipeline under pipefail.
+  description=$(dpkg-deb -f "$(deb z7config)" Description)
+  grep -q 'dialout group' <<<"$description" || fail "z7config's description leaves out the dialout group"
 
   config_files=$(dpkg-deb -c "$(deb z7config)" | awk '{print $NF}')
   sim_files=$(dpkg-deb -c "$(deb z7modemsim)" | awk '{print $NF}')
-  for path in ./usr/bin/z7config ./usr/share/man/man1/z7config.1.gz ./usr/share/doc/z7config/copyright; do
+  for path in ./usr/bin/z7config ./usr/share/man/man1/z7config.1.gz ./usr/share/doc/z7config/copyright \
+    ./usr/bin/z7cli ./usr/share/man/man1/z7cli.1.gz; do
     grep -qxF "$path" <<<"$config_files" || fail "z7config lacks $path"
   done
   for path in ./usr/bin/z7modemsim ./usr/share/man/man1/z7modemsim.1.gz ./usr/share/doc/z7modemsim/copyright; do
     grep -qxF "$path" <<<"$sim_files" || fail "z7modemsim lacks $path"
   done
   ! grep -q z7modemsim <<<"$config_files" || fail "z7config carries the simulator"
-  ! grep -q 'usr/bin/z7config\|usr/share/applications' <<<"$sim_files" || fail "z7modemsim carries the program"
+  ! grep -q 'usr/bin/z7config\|usr/bin/z7cli\|usr/share/applications' <<<"$sim_files" || fail "z7modemsim carries the program"
+  # The command line program runs without a display: it links no widgets.
+  cli_libraries=$(ldd "$ROOT/usr/bin/z7cli")
+  ! grep -q 'libQt6Widgets\|libQt6Gui' <<<"$cli_libraries" || fail "z7cli links Qt Widgets or Qt Gui"
+  missing=$(ldd "$ROOT/usr/bin/z7cli" | grep 'not found' || true)
+  [ -z "$missing" ] || fail "z7cli needs libraries that are not installed: $missing"
+  # Its manual page names every command and exit code.
+  page=$(zcat "$ROOT/usr/share/man/man1/z7cli.1.gz" | sed 's/\\-/-/g')
+  for word in identify read write diff log flash version aes-key convert discover terminal fleet; do
+    grep -qF "$word" <<<"$page" || fail "the z7cli manual page does not name $word"
+  done
+  for code in 0 1 2 3 4 5 6; do
+    grep -qx ".B $code" <<<"$page" || fail "the z7cli manual page does not list exit code $code"
+  done
   ;;
 
 DesktopEntry)
@@ -113,7 +129,19 @@ StartsFromUnpackedRoot)
     XDG_RUNTIME_DIR="$TMP/run" QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1024x768x24' "$0" on-display "$SRC" "$WORK" "$TMP"
   [ -f "$TMP/app/settings.ini" ] || fail "closing did not save settings.ini in the --app-dir folder"
   [ -z "$(ls -A "$TMP/home")" ] || fail "the program wrote into the home folder: $(find "$TMP/home")"
-  [ "$(ls "$ROOT/usr/bin" | tr '\n' ' ')" = "z7config z7modemsim " ] || fail "files appeared next to the program"
+  [ "$(ls "$ROOT/usr/bin" | tr '\n' ' ')" = "z7cli z7config z7modemsim " ] || fail "files appeared next to the program"
+
+  # The command line program of the same package starts without a display and
+  # writes nothing outside --app-dir.
+  env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_DATA_HOME HOME="$TMP/home" "$ROOT/usr/bin/z7cli" --help >"$TMP/cli.out" 2>&1 ||
+    fail "z7cli --help failed: $(cat "$TMP/cli.out")"
+  grep -q '^Exit codes:' "$TMP/cli.out" || fail "z7cli --help lists no exit codes"
+  status=0
+  env -u DISPLAY -u WAYLAND_DISPLAY HOME="$TMP/home" "$ROOT/usr/bin/z7cli" --app-dir "$TMP/cliapp" \
+    --host 127.0.0.1 --port 1 identify >"$TMP/cli.out" 2>&1 || status=$?
+  [ "$status" -eq 3 ] || fail "z7cli on a closed port ended with $status instead of 3: $(cat "$TMP/cli.out")"
+  ls "$TMP"/cliapp/log/z7cli-*.txt >/dev/null 2>&1 || fail "z7cli wrote no event log into its --app-dir"
+  [ -z "$(ls -A "$TMP/home")" ] || fail "z7cli wrote into the home folder: $(find "$TMP/home")"
 
   # The simulator of its own package starts and says where it listens.
   "$ROOT/usr/bin/z7modemsim" --port 0 --udp-port -1 >"$TMP/sim.out" 2>&1 &

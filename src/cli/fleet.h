@@ -1,0 +1,89 @@
+#pragma once
+
+#include "cli/console.h"
+#include "cli/exitcode.h"
+#include "cli/options.h"
+#include "cli/station.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QObject>
+
+#include <memory>
+#include <vector>
+
+namespace z7::cli {
+
+class EventFile;
+class ModemCommand;
+
+// One modem of a fleet file.
+struct FleetEntry
+{
+    LinkTarget target;
+    QString name;   // the line's name, else the host or the device's name
+    int line = 0;
+};
+
+struct FleetList
+{
+    QList<FleetEntry> entries;
+    QString error;
+    bool fileError = false;   // the file itself could not be read
+};
+
+// A fleet file: one modem a line, "host[:port] [name]" or
+// "serial:/dev/... [name]"; blank lines and lines starting with "#" are
+// skipped. Names are unique.
+FleetList parseFleetList(const QString &text);
+// At most 1 MiB and 1,000 modems, from a plain file.
+FleetList readFleetFile(const QString &fileName);
+
+// A name as a part of a file name: letters, digits, ".", "-" and "_" stay,
+// anything else becomes "_".
+QString fileNamePart(const QString &text);
+
+// The same command on every modem of a fleet, each with a station of its
+// own on the one event loop: up to `jobs` network modems at once, serial
+// ports one at a time. A modem that fails never stops the others. At the
+// end, a summary (modem, result, time) and the highest exit code.
+class FleetRun : public QObject
+{
+    Q_OBJECT
+public:
+    FleetRun(const CommandLine &line, QList<FleetEntry> entries, const StationSettings &settings,
+             const ParameterDescriptions &descriptions, Console &console, EventFile *eventFile,
+             QObject *parent = nullptr);
+    ~FleetRun() override;
+
+    void start();
+    // A signal: running commands end through their end paths, waiting ones never start.
+    void interrupt();
+    // A second signal: every link closes at once.
+    void closeAll();
+
+signals:
+    void finished(ExitCode code);
+
+private:
+    struct Member;
+
+    void startMore();
+    void startMember(Member &member);
+    void memberFinished(Member &member, ExitCode code);
+    void memberClosed(Member &member);
+    void printBlock(const Member &member);
+    void printSummary();
+    bool isSerial(const Member &member) const;
+
+    const CommandLine &m_line;
+    StationSettings m_settings;
+    const ParameterDescriptions &m_descriptions;
+    Console &m_console;
+    EventFile *m_eventFile;
+    std::vector<std::unique_ptr<Member>> m_members;
+    bool m_interrupted = false;
+    bool m_done = false;
+};
+
+} // namespace z7::cli
