@@ -216,11 +216,22 @@ void TelnetClient::onConnected()
     m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     // The Telnet state exists before the first byte is read.
     m_telnet = std::make_unique<TelnetProtocol>();
-    m_telnet->onData = [this](QByteArrayView data) { emit dataAvailable(data.toByteArray()); };
-    m_telnet->onSend = [this](QByteArrayView bytes) { sendToPeer(bytes); };
+    // A protocol ended while it takes a piece apart says nothing more.
+    TelnetProtocol *telnet = m_telnet.get();
+    telnet->onData = [this, telnet](QByteArrayView data) {
+        if (m_telnet.get() == telnet)
+            emit dataAvailable(data.toByteArray());
+    };
+    telnet->onSend = [this, telnet](QByteArrayView bytes) {
+        if (m_telnet.get() == telnet)
+            sendToPeer(bytes);
+    };
     // A protocol error from the peer: drop the connection rather than guess
     // what the following bytes mean.
-    m_telnet->onFatalError = [this] { dropLater(QStringLiteral("Telnet protocol error")); };
+    telnet->onFatalError = [this, telnet] {
+        if (m_telnet.get() == telnet)
+            dropLater(QStringLiteral("Telnet protocol error"));
+    };
     m_dropping = false;
     m_closing = false;
     emit connected();
@@ -305,9 +316,6 @@ void TelnetClient::endTelnet()
 {
     if (!m_telnet)
         return;
-    m_telnet->onData = {};
-    m_telnet->onSend = {};
-    m_telnet->onFatalError = {};
     if (m_receiving)
         m_ended = std::move(m_telnet);
     else
