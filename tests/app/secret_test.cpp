@@ -158,12 +158,12 @@ TEST(AesKeySecrecy, TheKeyReachesTheModemAndNoLogTerminalWidgetOrFile)
 
     const QByteArray shown = texts.join(u'\n').toUtf8();
     EXPECT_TRUE(shown.contains("KR33012345"));   // the texts searched are the real ones
-    EXPECT_EQ(keyIn(shown), QByteArray());
+    EXPECT_EQ(keyIn(shown).toStdString(), "");
     const QMap<QString, QByteArray> files = filesBelow(dir.path());
     ASSERT_TRUE(files.contains(QStringLiteral("settings.ini")));
     ASSERT_EQ(files.value(QStringLiteral("log/modem.txt")), modemLog);
     for (auto file = files.cbegin(); file != files.cend(); ++file)
-        EXPECT_EQ(keyIn(file.value()), QByteArray()) << file.key().toStdString();
+        EXPECT_EQ(keyIn(file.value()).toStdString(), "") << file.key().toStdString();
     EXPECT_TRUE(modemReceived.contains("AESKEY " + key));
 }
 
