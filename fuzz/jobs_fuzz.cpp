@@ -112,6 +112,19 @@ QList<ParameterRow> someRows()
     return rows;
 }
 
+// What a job holds of the modem's answers stays within the session's limits.
+void checkBounded(const Jobs &jobs)
+{
+    for (const ModemSession *session : {jobs.logDownload.session(), jobs.update.session()}) {
+        if (session) {
+            Z7_CHECK(session->answer().size() <= session->answerLimit());
+            Z7_CHECK(session->transcript().size() <= ModemSession::transcriptLimit + 64);
+        }
+    }
+    Z7_CHECK(jobs.exchange.rawData().size() <= ModemSession::transcriptLimit + 64);
+    Z7_CHECK(jobs.net.log.lines().size() <= 10001);
+}
+
 void checkNoKey(const Jobs &jobs)
 {
     Z7_CHECK(!jobs.net.log.lines().join(u'\n').contains(QLatin1String(aesKey)));
@@ -210,6 +223,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 Z7_CHECK(net.link.conversation().job() == holder);
         }
         Z7_CHECK(jobs->anyRunning() == net.link.conversation().isBusy());
+        checkBounded(*jobs);
     }
 
     // The modem falls silent; held questions are answered No.
@@ -221,7 +235,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     Z7_CHECK(!jobs->logDownload.progress().isShown() && !jobs->update.progress().isShown());
     Z7_CHECK(jobs->logDownload.session() == nullptr && jobs->update.session() == nullptr);
     Z7_CHECK(!jobs->update.imageOpen());
-    Z7_CHECK(net.log.lines().size() <= 10001);
+    checkBounded(*jobs);
     checkNoKey(*jobs);
     if (qEnvironmentVariableIsSet("Z7_FUZZ_SHOW"))
         std::fprintf(stderr, "%s\n", qPrintable(jobs->net.log.lines().join(u'\n')));
