@@ -1,7 +1,12 @@
 // 10 MB of received text, lines of 60-80 characters, in 1 KB chunks into the
 // terminal view at its end, beside QPlainTextEdit::appendPlainText with a
-// 300-block limit on the same input; and a stream without line ends into the
-// view, with the growth of resident memory.
+// 300-block limit on the same input; a stream without line ends into the
+// view, with the growth of resident memory; and the TERMINAL page on a link
+// flooded by a peer, with memory and the longest stall of the window.
+#include "core/eventlog.h"
+#include "link/modemlink.h"
+#include "support/scripteddialogs.h"
+#include "terminal/terminalpage.h"
 #include "terminal/terminalview.h"
 
 #include <QCoreApplication>
@@ -9,6 +14,9 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -123,8 +131,79 @@ void BM_TerminalViewWithoutLineEnd(benchmark::State &state)
     state.counters["lines_kept"] = blocks;
 }
 
+// The TERMINAL page on a link to a peer on 127.0.0.1 that sends megabytes
+// (argument 0) without a line end as fast as the connection takes them:
+// the growth of resident memory (at its peak and at the end) and the longest
+// time the window's event loop was kept from a 10 ms timer.
+void BM_TerminalPageFloodedOverTelnet(benchmark::State &state)
+{
+    const qint64 total = state.range(0) * 1024 * 1024;
+    double peakGrowth = 0;
+    double endGrowth = 0;
+    qint64 longestStallMs = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost, 0);
+        QTcpSocket *peer = nullptr;
+        qint64 left = total;
+        const QByteArray piece(64 * 1024, 'x');
+        const auto flood = [&] {
+            while (peer && left > 0 && peer->bytesToWrite() < 4 * piece.size()) {
+                peer->write(piece.left(std::min<qint64>(left, piece.size())));
+                left -= std::min<qint64>(left, piece.size());
+            }
+        };
+        QObject::connect(&server, &QTcpServer::newConnection, [&] {
+            peer = server.nextPendingConnection();
+            QObject::connect(peer, &QTcpSocket::bytesWritten, flood);
+        });
+        z7::EventLog log;
+        z7::test::ScriptedDialogs dialogs;
+        z7::ModemLink link(log, dialogs);
+        link.setComLan(z7::clLan);
+        link.setLanHost(QStringLiteral("127.0.0.1"));
+        link.setLanPort(server.serverPort());
+        z7::TerminalPage page(link);
+        page.resize(690, 400);
+        page.show();
+        qint64 received = 0;
+        QObject::connect(&link, &z7::ModemLink::terminalText, [&](const QByteArray &bytes) { received += bytes.size(); });
+        QCoreApplication::processEvents();
+        const double before = residentMiB();
+        link.connectModem();
+        while (!link.isModemOpen() || !peer)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        QElapsedTimer sinceTick;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longestStallMs = std::max(longestStallMs, sinceTick.restart());
+        });
+        QElapsedTimer clock;
+        clock.start();
+        sinceTick.start();
+        ticker.start(10);
+        flood();
+        while (received < total) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+            peakGrowth = std::max(peakGrowth, residentMiB() - before);
+        }
+        seconds = static_cast<double>(clock.elapsed()) / 1000.0;
+        ticker.stop();
+        endGrowth = residentMiB() - before;
+        link.closeModem();
+    }
+    state.SetBytesProcessed(state.iterations() * total);
+    state.counters["seconds"] = seconds;
+    state.counters["rss_peak_growth_MiB"] = peakGrowth;
+    state.counters["rss_end_growth_MiB"] = endGrowth;
+    state.counters["longest_stall_ms"] = static_cast<double>(longestStallMs - 10);
+}
+
 } // namespace
 
+BENCHMARK(BM_TerminalPageFloodedOverTelnet)->Arg(50)->ArgName("MB")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_TerminalViewWithoutLineEnd)
     ->Args({50, 0, 0})
     ->Args({50, 1, 0})

@@ -69,7 +69,7 @@ qint64 sectorsFor(qint64 size, qint32 sectorSize)
 {
     if (sectorSize <= 0 || size <= 0)
         return 0;
-    return (size + sectorSize - 1) / sectorSize;
+    return size / sectorSize + (size % sectorSize != 0 ? 1 : 0);   // no sum that could overflow
 }
 
 } // namespace z7

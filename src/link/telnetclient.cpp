@@ -14,7 +14,163 @@ const telnet_telopt_t clientOptions[] = {
     {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
     {-1, 0, 0},
 };
+
+constexpr unsigned char iac = TELNET_IAC;
+constexpr unsigned char subBegin = TELNET_SB;
+constexpr unsigned char subEnd = TELNET_SE;
+// The first compression option, whose start was IAC SB 85 WILL SE.
+constexpr unsigned char oldCompression = 85;
 } // namespace
+
+TelnetProtocol::TelnetProtocol()
+    : m_telnet(telnet_init(clientOptions, &TelnetProtocol::onTelnetEvent, 0, this))
+{
+}
+
+TelnetProtocol::~TelnetProtocol()
+{
+    if (m_telnet != nullptr)
+        telnet_free(m_telnet);
+}
+
+bool TelnetProtocol::acceptsSubnegotiation(unsigned char option)
+{
+    for (const telnet_telopt_t &entry : clientOptions) {
+        if (entry.telopt == option)
+            return true;
+    }
+    return false;
+}
+
+void TelnetProtocol::receive(QByteArrayView bytes)
+{
+    const QByteArray kept = withoutRefusedSubnegotiations(bytes);
+    if (m_telnet != nullptr && !kept.isEmpty())
+        telnet_recv(m_telnet, kept.constData(), static_cast<size_t>(kept.size()));
+}
+
+void TelnetProtocol::send(QByteArrayView data)
+{
+    if (m_telnet != nullptr && !data.isEmpty())
+        telnet_send(m_telnet, data.data(), static_cast<size_t>(data.size()));
+}
+
+// The stream as the library would take it apart (commands, option
+// requests, subnegotiations up to IAC SE), with the subnegotiations of
+// refused options left out whole. Where the library ends a subnegotiation
+// early (IAC and another command inside it, an old-style compression start)
+// the scan ends it at the same byte, so no data byte is lost or taken for
+// part of a subnegotiation.
+QByteArray TelnetProtocol::withoutRefusedSubnegotiations(QByteArrayView bytes)
+{
+    QByteArray out;
+    out.reserve(bytes.size() + 2);
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (m_scan) {
+        case Scan::Data:
+            if (byte == iac)
+                m_scan = Scan::Command;   // the IAC goes on with the command
+            else
+                out += c;
+            break;
+        case Scan::Command:
+            scanCommand(byte, out);
+            break;
+        case Scan::Option:
+            out += c;
+            m_scan = Scan::Data;
+            break;
+        case Scan::SubOption:
+            if (acceptsSubnegotiation(byte)) {
+                out += static_cast<char>(iac);
+                out += static_cast<char>(subBegin);
+                out += c;
+                m_scan = Scan::Sub;
+            } else {
+                m_refusedOption = byte;
+                m_scan = Scan::Refused;
+            }
+            break;
+        case Scan::Sub:
+            out += c;
+            if (byte == iac)
+                m_scan = Scan::SubCommand;
+            break;
+        case Scan::SubCommand:
+            if (byte == iac || byte == subEnd) {
+                out += c;
+                m_scan = byte == iac ? Scan::Sub : Scan::Data;
+            } else {
+                // Another command ends the subnegotiation: the library gets a
+                // proper end (its IAC went before) and then the command.
+                out += static_cast<char>(subEnd);
+                scanCommand(byte, out);
+            }
+            break;
+        case Scan::Refused:
+            if (byte == iac)
+                m_scan = Scan::RefusedCommand;
+            else if (m_refusedOption == oldCompression && byte == TELNET_WILL)
+                m_scan = Scan::RefusedSkip;
+            break;
+        case Scan::RefusedCommand:
+            if (byte == iac)
+                m_scan = Scan::Refused;   // a doubled FF inside
+            else if (byte == subEnd)
+                m_scan = Scan::Data;
+            else
+                scanCommand(byte, out);
+            break;
+        case Scan::RefusedSkip:
+            m_scan = Scan::Data;
+            break;
+        }
+    }
+    return out;
+}
+
+// The byte after an IAC outside a subnegotiation; the IAC is still to be
+// written (unless the command begins a subnegotiation that is dropped).
+void TelnetProtocol::scanCommand(unsigned char byte, QByteArray &out)
+{
+    if (byte == subBegin) {
+        m_scan = Scan::SubOption;
+        return;
+    }
+    out += static_cast<char>(iac);
+    out += static_cast<char>(byte);
+    m_scan = byte >= TELNET_WILL && byte <= TELNET_DONT ? Scan::Option : Scan::Data;
+}
+
+void TelnetProtocol::onTelnetEvent(telnet_t *, telnet_event_t *event, void *user)
+{
+    static_cast<TelnetProtocol *>(user)->handleEvent(event);
+}
+
+void TelnetProtocol::handleEvent(telnet_event_t *event)
+{
+    switch (event->type) {
+    case TELNET_EV_DATA:
+        if (onData)
+            onData(QByteArrayView(event->data.buffer, static_cast<qsizetype>(event->data.size)));
+        break;
+    case TELNET_EV_SEND:
+        if (onSend)
+            onSend(QByteArrayView(event->data.buffer, static_cast<qsizetype>(event->data.size)));
+        break;
+    case TELNET_EV_TTYPE:
+        if (event->ttype.cmd == TELNET_TTYPE_SEND)
+            telnet_ttype_is(m_telnet, "dumb");
+        break;
+    case TELNET_EV_ERROR:
+        if (onFatalError)
+            onFatalError();
+        break;
+    default:
+        break;
+    }
+}
 
 TelnetClient::TelnetClient(QObject *parent)
     : QObject(parent)
@@ -39,15 +195,6 @@ TelnetClient::~TelnetClient()
 {
     m_closing = true;
     m_socket.abort();
-    resetTelnet();
-}
-
-void TelnetClient::resetTelnet()
-{
-    if (m_telnet != nullptr) {
-        telnet_free(m_telnet);
-        m_telnet = nullptr;
-    }
 }
 
 void TelnetClient::connectToHost(const QString &host, quint16 port, int timeoutMs)
@@ -67,9 +214,25 @@ void TelnetClient::onConnected()
     m_connecting = false;
     m_connectTimer.stop();
     m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    resetTelnet();
     // The Telnet state exists before the first byte is read.
-    m_telnet = telnet_init(clientOptions, &TelnetClient::onTelnetEvent, 0, this);
+    m_telnet = std::make_unique<TelnetProtocol>();
+    // A protocol ended while it takes a piece apart says nothing more.
+    TelnetProtocol *telnet = m_telnet.get();
+    telnet->onData = [this, telnet](QByteArrayView data) {
+        if (m_telnet.get() == telnet)
+            emit dataAvailable(data.toByteArray());
+    };
+    telnet->onSend = [this, telnet](QByteArrayView bytes) {
+        if (m_telnet.get() == telnet)
+            sendToPeer(bytes);
+    };
+    // A protocol error from the peer: drop the connection rather than guess
+    // what the following bytes mean.
+    telnet->onFatalError = [this, telnet] {
+        if (m_telnet.get() == telnet)
+            dropLater(QStringLiteral("Telnet protocol error"));
+    };
+    m_dropping = false;
     m_closing = false;
     emit connected();
     if (m_socket.bytesAvailable() > 0)
@@ -92,6 +255,7 @@ void TelnetClient::disconnectFromHost()
     m_connecting = false;
     m_connectTimer.stop();
     m_closing = true;
+    m_dropping = false;
     // The last bytes written (an ESC or NAK of an end path) leave before the
     // connection closes.
     if (m_socket.state() == QAbstractSocket::ConnectedState) {
@@ -99,13 +263,13 @@ void TelnetClient::disconnectFromHost()
         m_socket.readAll();   // nothing unread: closing then resets nothing
     }
     m_socket.abort();
-    resetTelnet();
+    endTelnet();
     m_closing = false;
 }
 
 bool TelnetClient::isConnected() const
 {
-    return m_socket.state() == QAbstractSocket::ConnectedState && m_telnet != nullptr;
+    return m_socket.state() == QAbstractSocket::ConnectedState && m_telnet != nullptr && !m_dropping;
 }
 
 QString TelnetClient::peerAddress() const
@@ -120,8 +284,19 @@ QString TelnetClient::peerAddress() const
 
 void TelnetClient::write(const QByteArray &data)
 {
-    if (isConnected() && !data.isEmpty())
-        telnet_send(m_telnet, data.constData(), static_cast<size_t>(data.size()));
+    if (isConnected())
+        m_telnet->send(data);
+}
+
+void TelnetClient::sendToPeer(QByteArrayView bytes)
+{
+    if (m_dropping)
+        return;
+    m_socket.write(bytes.data(), bytes.size());
+    if (m_socket.bytesToWrite() > writeBufferBytes) {
+        dropLater(QStringLiteral("The modem did not read what was sent to it (more than %1 KiB waiting)")
+                      .arg(writeBufferBytes / 1024));
+    }
 }
 
 // Read in pieces: a peer that sends faster than the program can take it
@@ -129,12 +304,43 @@ void TelnetClient::write(const QByteArray &data)
 void TelnetClient::onReadyRead()
 {
     char piece[readPieceBytes];
-    while (m_telnet != nullptr) {
+    while (m_telnet != nullptr && !m_dropping) {
         const qint64 got = m_socket.read(piece, sizeof piece);
         if (got <= 0)
             break;
-        telnet_recv(m_telnet, piece, static_cast<size_t>(got));
+        TelnetProtocol *telnet = m_telnet.get();
+        m_receiving = true;
+        telnet->receive(QByteArrayView(piece, got));
+        m_receiving = false;
+        m_ended.reset();
     }
+}
+
+// Whoever hears the data may close the connection while the protocol is
+// still taking the piece apart: then it goes once the piece is done.
+void TelnetClient::endTelnet()
+{
+    if (!m_telnet)
+        return;
+    if (m_receiving)
+        m_ended = std::move(m_telnet);
+    else
+        m_telnet.reset();
+}
+
+void TelnetClient::dropLater(const QString &reason)
+{
+    if (m_dropping)
+        return;
+    m_dropping = true;
+    QTimer::singleShot(0, this, [this, reason] {
+        if (!m_dropping || m_telnet == nullptr)
+            return;
+        m_dropping = false;
+        endTelnet();   // so the socket's end is not reported as the peer's
+        m_socket.abort();
+        emit connectionLost(reason);
+    });
 }
 
 void TelnetClient::onSocketGone()
@@ -144,43 +350,10 @@ void TelnetClient::onSocketGone()
     const QString reason = m_socket.error() == QAbstractSocket::RemoteHostClosedError || m_socket.errorString().isEmpty()
                                ? QStringLiteral("The modem closed the connection")
                                : m_socket.errorString();
+    endTelnet();
+    m_dropping = false;
     m_socket.abort();
-    resetTelnet();
     emit connectionLost(reason);
-}
-
-void TelnetClient::onTelnetEvent(telnet_t *, telnet_event_t *event, void *user)
-{
-    static_cast<TelnetClient *>(user)->handleEvent(event);
-}
-
-void TelnetClient::handleEvent(telnet_event_t *event)
-{
-    switch (event->type) {
-    case TELNET_EV_DATA:
-        emit dataAvailable(QByteArray(event->data.buffer, static_cast<qsizetype>(event->data.size)));
-        break;
-    case TELNET_EV_SEND:
-        m_socket.write(event->data.buffer, static_cast<qint64>(event->data.size));
-        break;
-    case TELNET_EV_TTYPE:
-        if (event->ttype.cmd == TELNET_TTYPE_SEND)
-            telnet_ttype_is(m_telnet, "dumb");
-        break;
-    case TELNET_EV_ERROR:
-        // A protocol error from the peer: drop the connection rather than
-        // guess what the following bytes mean.
-        QTimer::singleShot(0, this, [this] {
-            if (m_telnet != nullptr) {
-                m_socket.abort();
-                resetTelnet();
-                emit connectionLost(QStringLiteral("Telnet protocol error"));
-            }
-        });
-        break;
-    default:
-        break;
-    }
 }
 
 } // namespace z7

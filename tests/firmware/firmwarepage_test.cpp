@@ -83,7 +83,8 @@ protected:
     void download()
     {
         button("mbtnDownload")->click();
-        ASSERT_TRUE(waitFor([this] { return !webUpdate->isDownloading(); }));
+        // A hang guard: a megabyte in ranges takes seconds under the sanitizers.
+        ASSERT_TRUE(waitFor([this] { return !webUpdate->isDownloading(); }, 30000));
     }
     QStringList entryFolderFiles(const QString &entry) const
     {

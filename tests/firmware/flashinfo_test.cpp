@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace z7 {
 namespace {
 
@@ -99,7 +101,7 @@ TEST_P(SectorCountTest, RoundsUpAndNeverDividesByZero)
 INSTANTIATE_TEST_SUITE_P(Sizes, SectorCountTest, ::testing::Values(
     SectorCase{1000, 256, 4}, SectorCase{1024, 256, 4}, SectorCase{1025, 256, 5}, SectorCase{1000, 128, 8},
     SectorCase{1, 512, 1}, SectorCase{524288, 65535, 9}, SectorCase{65535, 65535, 1}, SectorCase{1000, 0, 0},
-    SectorCase{0, 256, 0}));
+    SectorCase{0, 256, 0}, SectorCase{std::numeric_limits<qint64>::max(), 32512, 283691315109953}));
 
 TEST(FirmwareUpdateTexts, StatusProgressAndTheSectorWait)
 {

@@ -167,7 +167,9 @@ TEST_P(FloodTest, TheJobEndsAndMemoryStaysBounded)
     ASSERT_TRUE(jobs.sim.connect());   // a marker: the link still reads after the flood
     EXPECT_TRUE(jobs.sim.messages().contains(QString::fromLatin1(c.errorLine))) << jobs.sim.messages().join(u'|').toStdString();
     const qint64 growth = peakResidentBytes() - before;
+#if !defined(__SANITIZE_ADDRESS__)   // AddressSanitizer holds freed memory back (256 MiB) for its checks
     EXPECT_LT(growth, 20 * 1024 * 1024) << growth;
+#endif
     RecordProperty("resident_growth_bytes", std::to_string(growth));
 
     jobs.sim.link.closeModem();
