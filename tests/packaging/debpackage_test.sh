@@ -125,8 +125,11 @@ StartsFromUnpackedRoot)
   trap 'rm -rf "$TMP"' EXIT
   mkdir -m 0700 "$TMP/home" "$TMP/run"
   # A user of its own: what the program writes outside --app-dir would show here.
+  # Its session bus is an address where no bus listens: with no address at all
+  # D-Bus would start one itself (dbus-x11), and that one writes into the home
+  # folder, not the program.
   env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$TMP/home" XDG_CACHE_HOME="$TMP/cache" \
-    XDG_RUNTIME_DIR="$TMP/run" QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1024x768x24' "$0" on-display "$SRC" "$WORK" "$TMP"
+    XDG_RUNTIME_DIR="$TMP/run" DBUS_SESSION_BUS_ADDRESS="unix:path=$TMP/run/no-session-bus" QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1024x768x24' "$0" on-display "$SRC" "$WORK" "$TMP"
   [ -f "$TMP/app/settings.ini" ] || fail "closing did not save settings.ini in the --app-dir folder"
   [ -z "$(ls -A "$TMP/home")" ] || fail "the program wrote into the home folder: $(find "$TMP/home")"
   [ "$(ls "$ROOT/usr/bin" | tr '\n' ' ')" = "z7cli z7config z7modemsim " ] || fail "files appeared next to the program"
