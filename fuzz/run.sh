@@ -31,7 +31,7 @@ flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefin
 export CCACHE_BASEDIR="$Z7_ROOT" CCACHE_NOHASHDIR=1
 cmake -S "$Z7_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Fuzz \
   -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DCMAKE_CXX_FLAGS="$flags" -DZ7_FUZZ=ON -DZ7_BUILD_TESTS=OFF -DZ7_BUILD_BENCH=OFF >/dev/null
+  -DCMAKE_CXX_FLAGS="$flags" -DZ7_FUZZ=ON -DZ7_PCH=OFF -DZ7_BUILD_TESTS=OFF -DZ7_BUILD_BENCH=OFF >/dev/null
 nice -n 19 cmake --build "$build" --target fuzz_targets
 
 # Per target: the longest input and the memory it may take.

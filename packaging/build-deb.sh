@@ -1,10 +1,23 @@
 #!/usr/bin/env bash
 # Builds the Debian packages z7config and z7modemsim with Debian's build flags
-# (hardening on, no debug information) in a release build folder of their own.
-#   packaging/build-deb.sh [build folder]     (default: build/deb)
+# (hardening on, no debug information) in a release build folder of their own:
+#   packaging/build-deb.sh [build folder]              (default: build/deb)
+# or packages a build that is already there, as it was built (the package
+# check of the test suite packages the test build this way, stripped):
+#   packaging/build-deb.sh --from <build> <folder for the packages>
 # Prints the paths of the two packages.
 set -euo pipefail
 Z7_ROOT=$(cd "$(dirname "$0")/.." && pwd)
+
+if [ "${1:-}" = "--from" ]; then
+  FROM=$(realpath "$2")
+  OUT=$(realpath -m "$3")
+  mkdir -p "$OUT"
+  rm -f "$OUT"/*.deb
+  (cd "$OUT" && cpack -G DEB --config "$FROM/CPackConfig.cmake" -B "$OUT" >/dev/null)
+  ls "$OUT"/*.deb
+  exit 0
+fi
 BUILD=$(realpath -m "${1:-$Z7_ROOT/build/deb}")
 
 cd "$Z7_ROOT"

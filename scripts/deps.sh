@@ -2,7 +2,7 @@
 # Sourced by run.sh and test.sh.
 
 Z7_PACKAGES=(
-  cmake ninja-build ccache g++ pkg-config
+  cmake ninja-build ccache g++ mold pkg-config
   qt6-base-dev qt6-base-dev-tools libxkbcommon-dev
   libtelnet-dev libzip-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -35,6 +35,8 @@ z7_build() {  # z7_build <build dir> <cmake args...>
   shift
   # ccache hits also for a checkout in another folder (a CI clone, a second worktree).
   export CCACHE_BASEDIR="$Z7_ROOT" CCACHE_NOHASHDIR=1
+  # What ccache needs to cache sources compiled with a precompiled header.
+  export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
   cmake -S "$Z7_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir"
 }

@@ -44,7 +44,7 @@ build)
   need dpkg-buildflags dpkg-shlibdeps cpack
   rm -rf "$DEBS" "$ROOT"
   mkdir -p "$DEBS" "$ROOT"
-  "$SRC/packaging/build-deb.sh" "$WORK/build"
+  "$SRC/packaging/build-deb.sh" --from "$Z7_PACKAGE_BUILD" "$WORK/build"
   mv "$WORK/build"/*.deb "$DEBS/"
   for file in "$DEBS"/*.deb; do dpkg -x "$file" "$ROOT"; done
   deb z7config >/dev/null

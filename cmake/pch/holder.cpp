@@ -1,0 +1,1 @@
+// The precompiled header of this target is what is built here.
