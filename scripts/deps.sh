@@ -7,7 +7,7 @@ Z7_PACKAGES=(
   libtelnet-dev libzip-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick fonts-dejavu-core fonts-liberation
-  dpkg-dev file lintian desktop-file-utils appstream iproute2
+  dpkg-dev file lintian desktop-file-utils appstream iproute2 valgrind
 )
 
 z7_install_deps() {
