@@ -20,6 +20,7 @@
 #include "terminal/terminalview.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMutex>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -93,6 +94,7 @@ protected:
     {
         z7::sim::ModemSimulator simulator;
         simulator.modem().log = m_log;
+        simulator.modem().flash.device = 0xA4;   // an AT29C040: 512 KiB in 256-byte sectors
         simulator.startTelnet();
         simulator.startPty();
         simulator.startWeb();
@@ -183,8 +185,8 @@ void BM_FirmwareUpdateOverThePty(benchmark::State &state)
     for (auto _ : state) {
         LatenessProbe probe;
         program.core->firmwareUpdate().startUpdate(image);
-        if (!program.idle(600000))
-            state.SkipWithError("the update did not end");
+        if (!program.idle(600000) || !program.core->firmwareUpdate().result().isDone())
+            state.SkipWithError("the update did not flash the whole image");
         worst = std::max(worst, probe.worstMs());
     }
     report(state, worst);
@@ -200,8 +202,8 @@ void BM_LogDownloadOverThePty(benchmark::State &state)
         program.dialogs.fileAnswers = {program.dir.filePath(QStringLiteral("modem.txt"))};
         LatenessProbe probe;
         program.core->logDownload().start();
-        if (!program.idle(600000))
-            state.SkipWithError("the download did not end");
+        if (!program.idle(600000) || QFileInfo(program.dir.filePath(QStringLiteral("modem.txt"))).size() != 256 * 1024)
+            state.SkipWithError("the download did not save the whole log");
         worst = std::max(worst, probe.worstMs());
     }
     report(state, worst);
@@ -212,6 +214,9 @@ void BM_CatalogueDownloadAndUnpacking(benchmark::State &state)
     SimulatorThread sim;
     Program program(sim.startAndWait({}), 1);
     z7::WebUpdate &web = program.core->webUpdate();
+    qsizetype images = 0;
+    QObject::connect(&web, &z7::WebUpdate::downloadFinished,
+                     [&images](const z7::WebDownloadOutcome &outcome) { images = outcome.images.size(); });
     double worst = 0;
     for (auto _ : state) {
         LatenessProbe probe;
@@ -219,8 +224,8 @@ void BM_CatalogueDownloadAndUnpacking(benchmark::State &state)
         if (!waitFor([&] { return !program.core->link().conversation().isBusy() && !web.isFetching(); }, 60000))
             state.SkipWithError("no firmware list");
         program.window->firmwarePage().mbtnDownloadClick();
-        if (!waitFor([&] { return !web.isDownloading(); }, 120000))
-            state.SkipWithError("the download did not end");
+        if (!waitFor([&] { return !web.isDownloading(); }, 120000) || images == 0)
+            state.SkipWithError("the download did not end with a firmware file");
         worst = std::max(worst, probe.worstMs());
     }
     report(state, worst);

@@ -303,17 +303,35 @@ void TelnetClient::sendToPeer(QByteArrayView bytes)
 // waits in its own TCP window, not in our memory.
 void TelnetClient::onReadyRead()
 {
+    if (takePieces(readBytesPerTurn) && !m_readScheduled) {
+        m_readScheduled = true;
+        QTimer::singleShot(0, this, [this] {
+            m_readScheduled = false;
+            onReadyRead();
+        });
+    }
+}
+
+// Hands on pieces of what the socket holds until `budget` bytes are taken;
+// true when more is left.
+bool TelnetClient::takePieces(qint64 budget)
+{
     char piece[readPieceBytes];
+    qint64 taken = 0;
     while (m_telnet != nullptr && !m_dropping) {
+        if (taken >= budget)
+            return m_socket.bytesAvailable() > 0;
         const qint64 got = m_socket.read(piece, sizeof piece);
         if (got <= 0)
             break;
+        taken += got;
         TelnetProtocol *telnet = m_telnet.get();
         m_receiving = true;
         telnet->receive(QByteArrayView(piece, got));
         m_receiving = false;
         m_ended.reset();
     }
+    return false;
 }
 
 // Whoever hears the data may close the connection while the protocol is
@@ -346,6 +364,11 @@ void TelnetClient::dropLater(const QString &reason)
 void TelnetClient::onSocketGone()
 {
     if (m_closing || m_telnet == nullptr)
+        return;
+    // What the modem sent before it closed is still handed on (at most what
+    // the socket holds).
+    takePieces(socketBufferBytes);
+    if (m_closing || m_telnet == nullptr || m_dropping)
         return;
     const QString reason = m_socket.error() == QAbstractSocket::RemoteHostClosedError || m_socket.errorString().isEmpty()
                                ? QStringLiteral("The modem closed the connection")

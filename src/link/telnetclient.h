@@ -87,6 +87,10 @@ public:
     // delivery carries at most.
     static constexpr qint64 socketBufferBytes = 256 * 1024;
     static constexpr qint64 readPieceBytes = 16 * 1024;
+    // What one turn of the event loop takes from the socket; the rest is
+    // taken on the next turns, so a peer that sends as fast as it can never
+    // holds the window up for long.
+    static constexpr qint64 readBytesPerTurn = 16 * 1024;
     // What may wait unsent for a peer that does not read, beyond what the
     // system itself holds for the connection.
     static constexpr qint64 writeBufferBytes = 1024 * 1024;
@@ -116,6 +120,7 @@ signals:
 
 private:
     void onReadyRead();
+    bool takePieces(qint64 budget);
     void onSocketGone();
     void sendToPeer(QByteArrayView bytes);
     // Closes the connection once the current call has returned.
@@ -133,6 +138,7 @@ private:
     bool m_receiving = false;
     bool m_closing = false;
     bool m_dropping = false;   // a drop is on its way: nothing more is read or sent
+    bool m_readScheduled = false;   // what is left after a turn's share is read on the next turn
 };
 
 } // namespace z7

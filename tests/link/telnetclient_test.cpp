@@ -222,6 +222,23 @@ TEST_F(TelnetClientTest, ALongStatusListIsDroppedAndTheTextAroundItArrives)
     EXPECT_TRUE(lost.isEmpty());
 }
 
+// The client takes one piece per turn of the event loop; what the peer sent
+// before it hung up still arrives whole, before the loss is reported.
+TEST_F(TelnetClientTest, WhatThePeerSentBeforeHangingUpArrivesWhole)
+{
+    ASSERT_TRUE(connectClient());
+    QByteArray burst;
+    for (int i = 0; burst.size() < 200 * 1024; ++i)
+        burst += QByteArray::number(i) + "\r\n";
+    peer.say(burst);
+    peer.socket->flush();
+    peer.socket->disconnectFromHost();
+    ASSERT_TRUE(waitFor([this] { return !lost.isEmpty(); }));
+    EXPECT_EQ(data.size(), burst.size());
+    EXPECT_TRUE(data == burst);
+    EXPECT_EQ(lost, QStringList{QStringLiteral("The modem closed the connection")});
+}
+
 TEST_F(TelnetClientTest, ClosingWhileTheDataIsHeardEndsTheRestOfThePiece)
 {
     ASSERT_TRUE(connectClient());
