@@ -74,9 +74,11 @@ void sectors(const QByteArray &bytes)
         Z7_CHECK(count == 0);
         return;
     }
-    // Enough sectors for every byte, and not one more.
-    Z7_CHECK(count >= size / sectorSize && count <= size / sectorSize + 1);
-    Z7_CHECK((count == size / sectorSize) == (size % sectorSize == 0));
+    // Enough sectors for every byte, and not one more (compared without a
+    // sum that could overflow for the largest sizes).
+    const qint64 whole = size / sectorSize;
+    Z7_CHECK(count == whole || count - 1 == whole);
+    Z7_CHECK((count == whole) == (size % sectorSize == 0));
 }
 
 } // namespace
