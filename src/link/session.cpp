@@ -93,11 +93,18 @@ void ModemSession::collect(const QByteArray &bytes)
         m_transcript += bytes;
     } else if (!m_transcriptCut) {
         m_transcriptCut = true;
-        m_transcript += "\r\n[the rest is left out: more than 1 MiB]\r\n";
+        m_transcript += leftOutNote;
     }
     emit answerGrew();
     if (m_reactOnArrival && m_machine && m_ticker->isActive() && m_wait.isWaiting() && m_wait.isComplete(*this))
         tick();
+}
+
+QByteArray ModemSession::shownPart(const QByteArray &text)
+{
+    if (text.size() <= transcriptLimit)
+        return text;
+    return text.left(transcriptLimit) + leftOutNote;
 }
 
 void ModemSession::run(SessionMachine &machine, int tickMs)

@@ -54,6 +54,10 @@ public:
     static constexpr qsizetype defaultAnswerLimit = 4 * 1024 * 1024;
     // The transcript of a batch keeps its start and says that it was cut.
     static constexpr qsizetype transcriptLimit = 1024 * 1024;
+    // What is shown of a modem's text (the transcript, a last answer): the
+    // first transcriptLimit bytes and, when there was more, a line saying so.
+    static constexpr char leftOutNote[] = "\r\n[the rest is left out: more than 1 MiB]\r\n";
+    static QByteArray shownPart(const QByteArray &text);
 
     ~ModemSession() override;
 

@@ -216,7 +216,7 @@ void CommandListEngine::act()
         break;
     }
     strlDoCmdList.clear();
-    emit lastAnswer(session.answer());
+    emit lastAnswer(ModemSession::shownPart(session.answer()));
     auto onEnd = std::exchange(NOnDoCmdListEnd, nullptr);
     NOnDoCmdListReadAns = nullptr;
     m_session = nullptr;

@@ -67,7 +67,7 @@ public:
 
 signals:
     void batchStarted();                          // the cleaned-up text starts afresh
-    void lastAnswer(const QByteArray &answer);    // the raw text of the last answer, at the end
+    void lastAnswer(const QByteArray &answer);    // the raw text of the last answer (its shown part), at the end
 
 private:
     void act() override;
