@@ -128,8 +128,9 @@ void TfrmNetDetect::refresh()
     m_sinceRefresh.start();
     const QTextBlock cursorBlock = m_memo1->textCursor().block();
     const LineOfBlock *cursorLine = lineOfBlock(cursorBlock);
-    const std::optional<std::pair<quint64, int>> cursorAt =
-        cursorLine ? std::optional(std::pair(cursorLine->block, cursorLine->index)) : std::nullopt;
+    // Copied: clearing the document below deletes the line's data.
+    const quint64 cursorSender = cursorLine ? cursorLine->block : 0;
+    const int cursorIndex = cursorLine ? cursorLine->index : -1;
     int cursorBlockNumber = cursorBlock.blockNumber();
     QScrollBar *bar = m_memo1->verticalScrollBar();
     const bool atEnd = bar->value() == bar->maximum();
@@ -151,7 +152,7 @@ void TfrmNetDetect::refresh()
             continue;
         indexInBlock = line.block == previousBlock ? indexInBlock + 1 : 0;
         previousBlock = line.block;
-        if (cursorAt && *cursorAt == std::pair(line.block, indexInBlock))
+        if (line.block == cursorSender && indexInBlock == cursorIndex)
             cursorBlockNumber = cursor.blockNumber();
         cursor.block().setUserData(new LineOfBlock(line, indexInBlock));
     }
