@@ -29,16 +29,20 @@ protected:
         return true;
     }
 
-    // The command's file; nullopt (and the command ends with 5) when it cannot be read.
-    std::optional<QList<ParameterRow>> loadFile()
+    // Reads the command's file into m_fileRows; false (and the command ends
+    // with 5) when it cannot be read.
+    bool loadFile()
     {
         RowsRead read = readRowsFile(m_line.arguments.value(0), m_station.settings().setSeed);
         if (!read.error.isEmpty()) {
             finish(ExitCode::File, boxLines(read.error));
-            return std::nullopt;
+            return false;
         }
-        return read.rows;
+        m_fileRows = std::move(read.rows);
+        return true;
     }
+
+    QList<ParameterRow> m_fileRows;
 
     // "read parameters" into the station's table, then `then` when it read everything.
     void readModem(std::function<void()> then)
@@ -197,10 +201,8 @@ public:
 protected:
     void run() override
     {
-        const std::optional<QList<ParameterRow>> rows = loadFile();
-        if (!rows)
+        if (!loadFile())
             return;
-        m_fileRows = *rows;
         if (!m_line.onlyChanged) {
             send(m_fileRows);
             return;
@@ -237,8 +239,6 @@ private:
         }
         writeModem(rows);
     }
-
-    QList<ParameterRow> m_fileRows;
 };
 
 class DiffCommand : public ParameterCommand
@@ -249,10 +249,8 @@ public:
 protected:
     void run() override
     {
-        const std::optional<QList<ParameterRow>> rows = loadFile();
-        if (!rows)
+        if (!loadFile())
             return;
-        m_fileRows = *rows;
         readModem([this] {
             const auto compared =
                 compareParameters(m_station.table.rows(), m_fileRows, m_station.descriptions().index);
@@ -261,9 +259,6 @@ protected:
                 finish(match ? ExitCode::Done : ExitCode::Refused);
         });
     }
-
-private:
-    QList<ParameterRow> m_fileRows;
 };
 } // namespace
 
