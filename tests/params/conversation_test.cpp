@@ -31,63 +31,84 @@ void PrintTo(const LineCase &line, std::ostream *out)
 
 // A read and a write over a line that answers late: every value comes from
 // the answer to its own command, and a write sends back exactly what was read.
-class SlowLineTest : public ::testing::TestWithParam<LineCase>, protected test::ExchangeFixture
+// The modem's timing runs on the hand-driven clock for every delay, and in
+// real time over TCP and the pseudo-terminal for one.
+template <class Fixture>
+class SlowLine : public ::testing::TestWithParam<LineCase>, protected Fixture
 {
 protected:
-    SlowLineTest()
-        : ExchangeFixture(GetParam().link)
+    SlowLine()
+        : Fixture(GetParam().link)
     {
     }
 
     bool runToEnd(void (ParameterExchange::*action)())
     {
-        (exchange.*action)();
-        return waitFor([this] { return !exchange.isRunning() && !sim.link.conversation().isBusy(); }, 60000);
+        (this->exchange.*action)();
+        return this->sim.runUntil([this] { return !this->exchange.isRunning() && !this->sim.link.conversation().isBusy(); },
+                                  60000);
     }
 
-    sim::SimModem &modem() { return sim.simulator.modem(); }
+    sim::SimModem &modem() { return this->sim.modem(); }
     QByteArray modemValue(const QByteArray &key) { return key == "BT PASSKEY" ? modem().identity.passKey : modem().value(key); }
+
+    void readTakesEveryValueFromItsOwnAnswerAndWriteSendsThemBack()
+    {
+        modem().faults.answerDelayMs = GetParam().answerDelayMs;
+        // Neighbouring rows with different values, so that a shift shows.
+        modem().setValue("Listen", "1");
+        modem().setValue("PACket Baud", "9600");
+        modem().setValue("MYcall", "DL1ABC");
+        modem().setValue("CSDelay", "17");
+        modem().identity.passKey = "11223344";
+
+        ASSERT_TRUE(runToEnd(&ParameterExchange::readParameters));
+        ASSERT_EQ(this->table.rowCount(), 99);
+        QMap<QByteArray, QByteArray> read;
+        for (const ParameterRow &row : this->table.rows()) {
+            const QString key = rowKey(row.submenu, row.command);
+            if (!settable(this->index, key))
+                continue;
+            read[toModem(key)] = toModem(row.value);
+            EXPECT_EQ(row.value, fromModem(modemValue(toModem(key)))) << key.toStdString();
+        }
+        EXPECT_EQ(read.size(), 95);
+
+        modem().factoryReset();
+        modem().identity.passKey = "48151623";
+        ASSERT_TRUE(runToEnd(&ParameterExchange::writeParameters));
+        for (auto it = read.cbegin(); it != read.cend(); ++it)
+            EXPECT_EQ(modemValue(it.key()), it.value()) << it.key().toStdString();
+        EXPECT_EQ(this->sim.messages().last(), QStringLiteral("0WRITE PARAMETERS: done"));
+        EXPECT_TRUE(this->sim.dialogs.texts(QStringLiteral("error")).isEmpty());
+    }
 };
+
+using SlowLineTest = SlowLine<test::ExchangeFixture>;
+using SlowLineOnClockTest = SlowLine<test::ClockExchangeFixture>;
 
 TEST_P(SlowLineTest, ReadTakesEveryValueFromItsOwnAnswerAndWriteSendsThemBack)
 {
-    modem().faults.answerDelayMs = GetParam().answerDelayMs;
-    // Neighbouring rows with different values, so that a shift shows.
-    modem().setValue("Listen", "1");
-    modem().setValue("PACket Baud", "9600");
-    modem().setValue("MYcall", "DL1ABC");
-    modem().setValue("CSDelay", "17");
-    modem().identity.passKey = "11223344";
-
-    ASSERT_TRUE(runToEnd(&ParameterExchange::readParameters));
-    ASSERT_EQ(table.rowCount(), 99);
-    QMap<QByteArray, QByteArray> read;
-    for (const ParameterRow &row : table.rows()) {
-        const QString key = rowKey(row.submenu, row.command);
-        if (!settable(index, key))
-            continue;
-        read[toModem(key)] = toModem(row.value);
-        EXPECT_EQ(row.value, fromModem(modemValue(toModem(key)))) << key.toStdString();
-    }
-    EXPECT_EQ(read.size(), 95);
-
-    modem().factoryReset();
-    modem().identity.passKey = "48151623";
-    ASSERT_TRUE(runToEnd(&ParameterExchange::writeParameters));
-    for (auto it = read.cbegin(); it != read.cend(); ++it)
-        EXPECT_EQ(modemValue(it.key()), it.value()) << it.key().toStdString();
-    EXPECT_EQ(sim.messages().last(), QStringLiteral("0WRITE PARAMETERS: done"));
-    EXPECT_TRUE(sim.dialogs.texts(QStringLiteral("error")).isEmpty());
+    readTakesEveryValueFromItsOwnAnswerAndWriteSendsThemBack();
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, SlowLineTest,
+TEST_P(SlowLineOnClockTest, ReadTakesEveryValueFromItsOwnAnswerAndWriteSendsThemBack)
+{
+    readTakesEveryValueFromItsOwnAnswerAndWriteSendsThemBack();
+}
+
+std::string lineCaseName(const ::testing::TestParamInfo<LineCase> &param)
+{
+    return std::string(test::linkName(param.param.link)) + "At" + std::to_string(param.param.answerDelayMs) + "ms";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, SlowLineOnClockTest,
                          ::testing::Values(LineCase{LinkKind::Lan, 0}, LineCase{LinkKind::Lan, 60},
                                            LineCase{LinkKind::Lan, 250}, LineCase{LinkKind::Serial, 0},
                                            LineCase{LinkKind::Serial, 60}, LineCase{LinkKind::Serial, 250}),
-                         [](const ::testing::TestParamInfo<LineCase> &param) {
-                             return std::string(test::linkName(param.param.link)) + "At"
-                                    + std::to_string(param.param.answerDelayMs) + "ms";
-                         });
+                         lineCaseName);
+INSTANTIATE_TEST_SUITE_P(Lines, SlowLineTest,
+                         ::testing::Values(LineCase{LinkKind::Lan, 0}, LineCase{LinkKind::Serial, 60}), lineCaseName);
 
 // Jobs that meet on the one modem conversation.
 class ConversationTest : public ::testing::Test, protected test::ExchangeFixture

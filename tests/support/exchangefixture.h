@@ -8,19 +8,22 @@
 #include "params/parameterexchange.h"
 #include "params/parametertable.h"
 #include "support/simlink.h"
+#include "support/simonclock.h"
 
 namespace z7::test {
 
 // The parameter exchange with everything it works with, on a simulated
-// modem reached over TCP or its pseudo-terminal.
-struct ExchangeFixture
+// modem reached through `Sim` (SimLink: over TCP or its pseudo-terminal;
+// ClockSimLink: straight, on the hand-driven clock).
+template <class Sim>
+struct ExchangeParts
 {
-    explicit ExchangeFixture(LinkKind kind = LinkKind::Lan)
+    explicit ExchangeParts(LinkKind kind = LinkKind::Lan)
         : sim(kind)
     {
     }
 
-    SimLink sim;
+    Sim sim;
     ParameterDescriptions descriptions;
     const DescriptionIndex &index = descriptions.index;
     BusyLock busy;
@@ -31,6 +34,16 @@ struct ExchangeFixture
     ParameterExchange exchange{table, descriptions, {sim.link, identifier, engine, sim.dialogs, sim.log}};
     QMetaObject::Connection lockFollowsConversation =
         QObject::connect(&sim.link.conversation(), &ModemConversation::busyChanged, &busy, &BusyLock::setLocked);
+};
+
+struct ExchangeFixture : ExchangeParts<SimLink>
+{
+    using ExchangeParts::ExchangeParts;
+};
+
+struct ClockExchangeFixture : ExchangeParts<ClockSimLink>
+{
+    using ExchangeParts::ExchangeParts;
 };
 
 } // namespace z7::test

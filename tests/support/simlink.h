@@ -46,6 +46,9 @@ public:
         return link.isModemOpen();
     }
 
+    bool runUntil(const std::function<bool()> &condition, int limitMs = 120000) { return waitFor(condition, limitMs); }
+    sim::SimModem &modem() { return simulator.modem(); }
+
     // Types on the terminal's way to the modem: a command frame.
     bool type(const QByteArray &command) { return link.sendTyped('\x1b' + command + '\r'); }
 

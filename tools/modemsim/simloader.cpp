@@ -24,9 +24,9 @@ void SimSession::armTransferTimer()
 {
     const int timeout = m_modem.line().transferTimeoutMs;
     if (timeout > 0)
-        m_transferTimer.start(timeout);
+        m_transferTimer->start(timeout);
     else
-        m_transferTimer.stop();
+        m_transferTimer->stop();
 }
 
 void SimSession::backToCommands()
@@ -34,7 +34,7 @@ void SimSession::backToCommands()
     m_mode = Mode::Command;
     m_pending.clear();
     m_line.clear();
-    m_transferTimer.stop();
+    m_transferTimer->stop();
 }
 
 void SimSession::transferTimedOut()

@@ -24,26 +24,29 @@ const char *const chatterLines[] = {
 };
 } // namespace
 
-SimSession::SimSession(SimModem &modem, QObject *parent)
+SimSession::SimSession(SimModem &modem, Clock &clock, QObject *parent)
     : QObject(parent)
     , m_modem(modem)
+    , m_clock(clock)
+    , m_lastReceivedMs(clock.nowMs() - 1000000)
     , m_random(modem.line().seed)
+    , m_sendTimer(clock.createTimer())
+    , m_chatterTimer(clock.createTimer())
+    , m_transferTimer(clock.createTimer())
 {
-    m_clock.start();
-    m_sendTimer.setSingleShot(true);
-    m_sendTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_sendTimer, &QTimer::timeout, this, &SimSession::sendDue);
-    m_chatterTimer.setSingleShot(true);
-    connect(&m_chatterTimer, &QTimer::timeout, this, &SimSession::chatter);
-    m_transferTimer.setSingleShot(true);
-    connect(&m_transferTimer, &QTimer::timeout, this, &SimSession::transferTimedOut);
+    m_sendTimer->setSingleShot(true);
+    m_sendTimer->onTimeout = [this] { sendDue(); };
+    m_chatterTimer->setSingleShot(true);
+    m_chatterTimer->onTimeout = [this] { chatter(); };
+    m_transferTimer->setSingleShot(true);
+    m_transferTimer->onTimeout = [this] { transferTimedOut(); };
     connect(&m_modem, &SimModem::lineChanged, this, &SimSession::scheduleChatter);
     scheduleChatter();
 }
 
 void SimSession::receive(const QByteArray &bytes)
 {
-    m_lastReceivedMs = m_clock.elapsed();
+    m_lastReceivedMs = m_clock.nowMs();
     if (m_mode != Mode::Command)
         armTransferTimer();
     for (qsizetype i = 0; i < bytes.size(); ++i) {
@@ -184,7 +187,7 @@ QByteArray SimSession::answerFor(const QByteArray &text)
 void SimSession::takeTurn(bool costsTime)
 {
     const int answerTime = costsTime ? m_modem.line().answerTimeMs : 0;
-    m_busyUntilMs = std::max(m_busyUntilMs, m_clock.elapsed()) + std::max(0, answerTime);
+    m_busyUntilMs = std::max(m_busyUntilMs, m_clock.nowMs()) + std::max(0, answerTime);
 }
 
 // Answers leave once the modem is done with the line, after the latency
@@ -194,7 +197,7 @@ void SimSession::send(const QByteArray &bytes)
 {
     const SimLine &line = m_modem.line();
     const int jitter = line.jitterMs > 0 ? static_cast<int>(m_random.bounded(line.jitterMs + 1)) : 0;
-    const auto busy = static_cast<int>(std::max<qint64>(0, m_busyUntilMs - m_clock.elapsed()));
+    const auto busy = static_cast<int>(std::max<qint64>(0, m_busyUntilMs - m_clock.nowMs()));
     queue(bytes, busy + m_modem.faults.answerDelayMs + line.latencyMs + jitter);
 }
 
@@ -208,7 +211,7 @@ void SimSession::queue(const QByteArray &bytes, int delayMs)
         return;
     }
     const qint64 pause = line.chunkBytes > 0 ? line.chunkPauseMs : 0;
-    qint64 due = m_clock.elapsed() + delayMs;
+    qint64 due = m_clock.nowMs() + delayMs;
     if (!m_queue.empty())
         due = std::max(due, m_lastDueMs + pause);
     const qsizetype size = line.chunkBytes > 0 ? line.chunkBytes : bytes.size();
@@ -216,19 +219,19 @@ void SimSession::queue(const QByteArray &bytes, int delayMs)
         m_queue.push_back({due, bytes.mid(at, size)});
         m_lastDueMs = due;
     }
-    if (!m_sendTimer.isActive())
+    if (!m_sendTimer->isActive())
         sendDue();
 }
 
 void SimSession::sendDue()
 {
-    while (!m_queue.empty() && m_queue.front().dueMs <= m_clock.elapsed()) {
+    while (!m_queue.empty() && m_queue.front().dueMs <= m_clock.nowMs()) {
         const QByteArray bytes = std::move(m_queue.front().bytes);
         m_queue.pop_front();
         emit output(bytes);
     }
     if (!m_queue.empty())
-        m_sendTimer.start(static_cast<int>(std::max<qint64>(0, m_queue.front().dueMs - m_clock.elapsed())));
+        m_sendTimer->start(static_cast<int>(std::max<qint64>(0, m_queue.front().dueMs - m_clock.nowMs())));
 }
 
 // Idle: at the prompt, nothing typed, nothing still to say, and no input for
@@ -236,7 +239,7 @@ void SimSession::sendDue()
 bool SimSession::isIdle() const
 {
     return m_mode == Mode::Command && m_line.isEmpty() && m_queue.empty()
-           && m_clock.elapsed() - m_lastReceivedMs >= quietMs;
+           && m_clock.nowMs() - m_lastReceivedMs >= quietMs;
 }
 
 int SimSession::chatterInterval() const
@@ -247,9 +250,9 @@ int SimSession::chatterInterval() const
 void SimSession::scheduleChatter()
 {
     if (isChattering())
-        m_chatterTimer.start(chatterInterval());
+        m_chatterTimer->start(chatterInterval());
     else
-        m_chatterTimer.stop();
+        m_chatterTimer->stop();
 }
 
 void SimSession::chatter()
@@ -257,12 +260,12 @@ void SimSession::chatter()
     if (!isChattering())
         return;
     if (!isIdle()) {
-        m_chatterTimer.start(quietMs);
+        m_chatterTimer->start(quietMs);
         return;
     }
     const char *line = chatterLines[m_chatterLine++ % std::size(chatterLines)];
     queue("\r\n" + QByteArray(line) + prompt, 0);   // said, not answered: no latency
-    m_chatterTimer.start(chatterInterval());
+    m_chatterTimer->start(chatterInterval());
 }
 
 } // namespace z7::sim

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "core/clock.h"
+
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QRandomGenerator>
-#include <QTimer>
 
 #include <deque>
+#include <memory>
 
 namespace z7::sim {
 
@@ -19,7 +20,7 @@ class SimSession : public QObject
 {
     Q_OBJECT
 public:
-    explicit SimSession(SimModem &modem, QObject *parent = nullptr);
+    explicit SimSession(SimModem &modem, Clock &clock = QtClock::instance(), QObject *parent = nullptr);
 
     void receive(const QByteArray &bytes);
     bool inCommandMode() const { return m_mode == Mode::Command; }
@@ -77,17 +78,17 @@ private:
         qint64 dueMs;
         QByteArray bytes;
     };
-    QElapsedTimer m_clock;
+    Clock &m_clock;
     std::deque<Piece> m_queue;      // answers waiting for their time
     qint64 m_lastDueMs = 0;
     qint64 m_busyUntilMs = 0;       // a slow modem is done with the lines received so far
-    QTimer m_sendTimer;
-    qint64 m_lastReceivedMs = -1000000;
+    qint64 m_lastReceivedMs;
     QRandomGenerator m_random;
     bool m_chatterOn = true;
     int m_chatterLine = 0;
-    QTimer m_chatterTimer;
-    QTimer m_transferTimer;
+    std::unique_ptr<ClockTimer> m_sendTimer;
+    std::unique_ptr<ClockTimer> m_chatterTimer;
+    std::unique_ptr<ClockTimer> m_transferTimer;
 };
 
 } // namespace z7::sim

@@ -1,0 +1,164 @@
+#include "support/simonclock.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
+namespace z7::test {
+
+SimWire::SimWire(TComLan kind, SimOnClock &modemSide)
+    : m_kind(kind)
+    , m_side(modemSide)
+    , m_timer(modemSide.clock.createTimer())
+{
+    m_timer->onTimeout = [this] { tick(); };
+}
+
+QString SimWire::info() const
+{
+    return m_kind == clLan ? QStringLiteral("LAN port control (simulated)") : QStringLiteral("COM port control (simulated)");
+}
+
+QString SimWire::errorPrefix() const
+{
+    return m_kind == clLan ? QStringLiteral("  LAN ERROR: ") : QStringLiteral("  COM ERROR: ");
+}
+
+void SimWire::open()
+{
+    m_open = true;
+    m_side.m_wire = this;
+    emit opened();
+}
+
+void SimWire::close()
+{
+    m_open = false;
+    m_toModem = {};
+    m_toLink = {};
+    m_timer->stop();
+}
+
+void SimWire::write(const QByteArray &bytes)
+{
+    if (!m_open)
+        return;
+    m_toModem.bytes += bytes;
+    carry();
+}
+
+void SimWire::fromModem(const QByteArray &bytes)
+{
+    if (!m_open)
+        return;
+    m_toLink.bytes += bytes;
+    carry();
+}
+
+void SimWire::hangUp()
+{
+    if (!m_open)
+        return;
+    close();
+    emit lost(QStringLiteral("The modem closed the connection"));
+}
+
+// Without a rate everything passes at once; with one, each millisecond of
+// the clock lets through a tenth of a byte per baud (a start and a stop bit
+// around each byte). What the modem says while it hears is carried in turn.
+void SimWire::carry()
+{
+    if (m_carrying)
+        return;
+    m_carrying = true;
+    const int baud = m_side.baud;
+    const auto pass = [baud](Direction &direction) {
+        const qsizetype size = baud > 0 ? std::min(direction.bytes.size(), static_cast<qsizetype>(direction.budget))
+                                        : direction.bytes.size();
+        direction.budget -= static_cast<double>(size);
+        QByteArray passing = direction.bytes.left(size);
+        direction.bytes.remove(0, size);
+        return passing;
+    };
+    bool moved = true;
+    while (m_open && moved) {
+        const QByteArray toLink = pass(m_toLink);
+        const QByteArray toModem = pass(m_toModem);
+        moved = !toLink.isEmpty() || !toModem.isEmpty();
+        if (!toLink.isEmpty())
+            emit received(toLink);
+        if (!toModem.isEmpty() && m_open) {
+            m_side.received += toModem;
+            m_side.session.receive(toModem);
+        }
+    }
+    m_carrying = false;
+    if (m_open && (!m_toModem.bytes.isEmpty() || !m_toLink.bytes.isEmpty())) {
+        if (!m_timer->isActive())
+            m_timer->start(1);
+    } else {
+        m_timer->stop();
+        m_toModem.budget = m_toLink.budget = 0;
+    }
+}
+
+void SimWire::tick()
+{
+    const double perMs = m_side.baud / 10000.0;
+    for (Direction *direction : {&m_toModem, &m_toLink})
+        direction->budget = std::min(direction->budget + perMs, perMs + 1);
+    carry();
+}
+
+SimOnClock::SimOnClock()
+{
+    QObject::connect(&session, &sim::SimSession::output, [this](const QByteArray &bytes) {
+        if (m_wire)
+            m_wire->fromModem(bytes);
+    });
+    QObject::connect(&session, &sim::SimSession::dropRequested, [this] {
+        if (m_wire)
+            m_wire->hangUp();
+    });
+}
+
+void SimOnClock::attach(ModemLink &link)
+{
+    link.setClock(clock);
+    link.setTransportFactory(
+        [this](TComLan kind, const ModemLink &) -> std::unique_ptr<Transport> { return std::make_unique<SimWire>(kind, *this); });
+}
+
+bool SimOnClock::runUntil(const std::function<bool()> &condition, qint64 limitMs)
+{
+    const qint64 end = clock.nowMs() + limitMs;
+    for (;;) {
+        QCoreApplication::processEvents();
+        if (condition())
+            return true;
+        if (clock.nowMs() >= end)
+            return false;
+        clock.advance(1);
+    }
+}
+
+ClockSimLink::ClockSimLink(LinkKind linkKind)
+    : kind(linkKind)
+{
+    side.attach(link);
+    side.baud = kind == LinkKind::Serial ? sim::ModemSimulator::serialLineBaud : 0;
+    QObject::connect(&link, &ModemLink::terminalText, [this](const QByteArray &bytes) { terminal += bytes; });
+    link.setLanHost(QStringLiteral("127.0.0.1"));
+    link.setLanPort(23);
+    link.setSerialPort(QStringLiteral("/dev/ttySIM0"));
+    link.setComLan(kind == LinkKind::Lan ? clLan : clCom);
+}
+
+bool ClockSimLink::connect()
+{
+    link.connectModem();
+    runUntil([this] { return !link.isConnecting(); }, 10000);
+    return link.isModemOpen();
+}
+
+} // namespace z7::test
