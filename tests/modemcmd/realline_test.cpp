@@ -1,5 +1,7 @@
 // Identification and the command list on a line like a real one: latency,
 // answers in pieces, status lines while idle, 115200 baud, on both links.
+// Every line runs with the modem's timing on the hand-driven clock; the line
+// with everything at once also in real time over TCP and the pty.
 #include "modemcmd/commandlist.h"
 #include "modemcmd/identification.h"
 #include "modemcmd/identmask.h"
@@ -14,20 +16,28 @@
 namespace z7 {
 namespace {
 
-class RealLineCommandTest : public ::testing::TestWithParam<test::RealLineCase>
+template <class Sim>
+class RealLineCommands : public ::testing::TestWithParam<test::RealLineCase>
 {
 protected:
-    void SetUp() override { test::putOnRealLine(sim.simulator, GetParam().realLine.line); }
+    void SetUp() override { test::putOnRealLine(sim, GetParam().realLine.line); }
 
-    test::SimLink sim{GetParam().link};
+    void identificationFillsTheModemRecord();
+    void everyAnswerBelongsToItsCommand();
+
+    Sim sim{GetParam().link};
     ModemIdentifier identifier{sim.link, sim.log, sim.dialogs, defaultIdentificationMask};
 };
 
-TEST_P(RealLineCommandTest, IdentificationFillsTheModemRecord)
+using RealLineCommandTest = RealLineCommands<test::SimLink>;
+using RealLineCommandOnClockTest = RealLineCommands<test::ClockSimLink>;
+
+template <class Sim>
+void RealLineCommands<Sim>::identificationFillsTheModemRecord()
 {
-    sim::SimIdentity &id = sim.simulator.modem().identity;
+    sim::SimIdentity &id = sim.modem().identity;
     id.idWord = 0x0000BEEF;
-    ASSERT_EQ(test::detectModem(identifier), true);
+    ASSERT_EQ(test::detectModem(identifier, sim), true);
     const TModemData &data = sim.link.ModemData;
     EXPECT_EQ(data.astrKvtTyp, QByteArray("KR-330"));
     EXPECT_EQ(data.astrKvtFirmVer, id.firmware);
@@ -39,9 +49,10 @@ TEST_P(RealLineCommandTest, IdentificationFillsTheModemRecord)
 }
 
 // Every answer the engine hands over is its own command's answer, whole.
-TEST_P(RealLineCommandTest, EveryAnswerBelongsToItsCommand)
+template <class Sim>
+void RealLineCommands<Sim>::everyAnswerBelongsToItsCommand()
 {
-    ASSERT_EQ(test::detectModem(identifier), true);   // which also switches the status lines off
+    ASSERT_EQ(test::detectModem(identifier, sim), true);   // which also switches the status lines off
     JobProgress progress;
     CommandListEngine engine{sim.log, sim.dialogs, progress};
     ModemSession *session = sim.link.beginSession(QStringLiteral("TEST"));
@@ -55,7 +66,7 @@ TEST_P(RealLineCommandTest, EveryAnswerBelongsToItsCommand)
     bool ended = false;
     engine.start(
         *session, commands, [&] { answers.append({engine.lastCommand(), engine.answer()}); }, [&] { ended = true; });
-    ASSERT_TRUE(test::waitFor([&] { return ended; }, 60000));
+    ASSERT_TRUE(sim.runUntil([&] { return ended; }, 60000));
     EXPECT_FALSE(engine.aborted());
     ASSERT_EQ(answers.size(), commands.size());
     for (const auto &[command, answer] : answers) {
@@ -66,8 +77,29 @@ TEST_P(RealLineCommandTest, EveryAnswerBelongsToItsCommand)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, RealLineCommandTest,
-                         ::testing::ValuesIn(test::realLineCases()),
+TEST_P(RealLineCommandTest, IdentificationFillsTheModemRecord)
+{
+    identificationFillsTheModemRecord();
+}
+
+TEST_P(RealLineCommandTest, EveryAnswerBelongsToItsCommand)
+{
+    everyAnswerBelongsToItsCommand();
+}
+
+TEST_P(RealLineCommandOnClockTest, IdentificationFillsTheModemRecord)
+{
+    identificationFillsTheModemRecord();
+}
+
+TEST_P(RealLineCommandOnClockTest, EveryAnswerBelongsToItsCommand)
+{
+    everyAnswerBelongsToItsCommand();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, RealLineCommandOnClockTest, ::testing::ValuesIn(test::realLineCases()),
+                         test::realLineCaseName);
+INSTANTIATE_TEST_SUITE_P(Lines, RealLineCommandTest, ::testing::ValuesIn(test::realLineCasesNamed("Everything")),
                          test::realLineCaseName);
 
 } // namespace

@@ -1,6 +1,8 @@
 // "read parameters" and "write parameters" on a line like a real one:
 // latency, answers in pieces, status lines while idle, 115200 baud, on both
-// links. Every row must hold its own command's value.
+// links. Every row must hold its own command's value. Every line runs with
+// the modem's timing on the hand-driven clock; the line with everything at
+// once also in real time over TCP and the pty.
 #include "modemsim/simtable.h"
 #include "support/exchangefixture.h"
 #include "support/realline.h"
@@ -12,25 +14,29 @@
 namespace z7 {
 namespace {
 
-class RealLineParametersTest : public ::testing::TestWithParam<test::RealLineCase>, protected test::ExchangeFixture
+template <class Fixture>
+class RealLineParameters : public ::testing::TestWithParam<test::RealLineCase>, protected Fixture
 {
 protected:
-    RealLineParametersTest()
-        : ExchangeFixture(GetParam().link)
+    RealLineParameters()
+        : Fixture(GetParam().link)
     {
     }
 
     void SetUp() override
     {
-        test::putOnRealLine(sim.simulator, GetParam().realLine.line);
+        test::putOnRealLine(this->sim, GetParam().realLine.line);
         distinctValues();
     }
+
+    void readGivesEveryRowItsOwnValue();
+    void writeSetsEveryValueItWasGiven();
 
     // Values that differ from their neighbours', so that a value in the wrong
     // row shows.
     void distinctValues()
     {
-        sim::SimModem &modem = sim.simulator.modem();
+        sim::SimModem &modem = this->sim.modem();
         int i = 0;
         for (const sim::SimParameter &parameter : modem.parameters().parameters()) {
             ++i;
@@ -45,7 +51,7 @@ protected:
     // What the table must show for a command of the simulated modem.
     QString expectedValue(const QString &command) const
     {
-        const sim::SimModem &modem = sim.simulator.modem();
+        const sim::SimModem &modem = this->sim.modem();
         if (command == QStringLiteral("BT PASSKEY"))
             return QString::fromLatin1(modem.identity.passKey);
         if (command == QStringLiteral("BT MAC"))
@@ -57,22 +63,26 @@ protected:
 
     void run(void (ParameterExchange::*action)())
     {
-        (exchange.*action)();
-        ASSERT_TRUE(test::waitFor([this] { return !exchange.isRunning() && !busy.isLocked(); }, 60000));
-        ASSERT_FALSE(engine.aborted());
+        (this->exchange.*action)();
+        ASSERT_TRUE(this->sim.runUntil([this] { return !this->exchange.isRunning() && !this->busy.isLocked(); }, 60000));
+        ASSERT_FALSE(this->engine.aborted());
     }
 };
 
+using RealLineParametersTest = RealLineParameters<test::ExchangeFixture>;
+using RealLineParametersOnClockTest = RealLineParameters<test::ClockExchangeFixture>;
+
 // A row that took another command's answer (a preamble's prompt, a status
 // line) shows a wrong value, and the rows after it move down.
-TEST_P(RealLineParametersTest, ReadGivesEveryRowItsOwnValue)
+template <class Fixture>
+void RealLineParameters<Fixture>::readGivesEveryRowItsOwnValue()
 {
     run(&ParameterExchange::readParameters);
-    ASSERT_EQ(table.rows().size(), 99);
+    ASSERT_EQ(this->table.rows().size(), 99);
     static const QRegularExpression date(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4}$"));
     static const QRegularExpression time(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"));
     QStringList wrong;
-    for (const ParameterRow &row : table.rows()) {
+    for (const ParameterRow &row : this->table.rows()) {
         const QString command = rowKey(row.submenu, row.command);
         const bool right = command == QStringLiteral("DAte")   ? date.match(row.value).hasMatch()
                            : command == QStringLiteral("TIme") ? time.match(row.value).hasMatch()
@@ -85,32 +95,54 @@ TEST_P(RealLineParametersTest, ReadGivesEveryRowItsOwnValue)
 }
 
 // Each command's answer goes with the command: the transcript lines stay in step.
-TEST_P(RealLineParametersTest, WriteSetsEveryValueItWasGiven)
+template <class Fixture>
+void RealLineParameters<Fixture>::writeSetsEveryValueItWasGiven()
 {
-    table.setRows({{QStringLiteral(">"), QStringLiteral("BKchr"), QStringLiteral("opt"), QStringLiteral("17")},
+    this->table.setRows({{QStringLiteral(">"), QStringLiteral("BKchr"), QStringLiteral("opt"), QStringLiteral("17")},
                    {QStringLiteral("ADECoder"), QStringLiteral("Delay"), QStringLiteral("opt"), QStringLiteral("120")},
                    {QStringLiteral(">"), QStringLiteral("Listen"), QStringLiteral("opt"), QStringLiteral("1")},
                    {QStringLiteral(">"), QStringLiteral("OFFMessage"), QStringLiteral("opt"), QStringLiteral("See you")},
                    {QStringLiteral("PACket"), QStringLiteral("Baud"), QStringLiteral("opt"), QStringLiteral("9600")}});
-    sim.dialogs.confirmAnswers = {true};   // store them
+    this->sim.dialogs.confirmAnswers = {true};   // store them
     run(&ParameterExchange::writeParameters);
-    const sim::SimModem &modem = sim.simulator.modem();
+    const sim::SimModem &modem = this->sim.modem();
     EXPECT_EQ(modem.value("BKchr"), QByteArray("17"));
     EXPECT_EQ(modem.value("ADECoder Delay"), QByteArray("120"));
     EXPECT_EQ(modem.value("Listen"), QByteArray("1"));
     EXPECT_EQ(modem.value("OFFMessage"), QByteArray("See you"));
     EXPECT_EQ(modem.value("PACket Baud"), QByteArray("9600"));
-    EXPECT_TRUE(test::waitFor([&] { return modem.storedValue("BKchr") == "17"; }));
+    EXPECT_TRUE(this->sim.runUntil([&] { return modem.storedValue("BKchr") == "17"; }, 5000));
     // The transcript gives each command its own answer's value.
     // In table order; a command with its value has no description, so ON stays ON.
     const QStringList expected{QStringLiteral("BKchr 17 > 17"), QStringLiteral("Listen 1 > ON"),
                                QStringLiteral("OFFMessage \"See you\" > See you"), QStringLiteral("ADECoder Delay 120 > 120"),
                                QStringLiteral("PACket Baud 9600 > STANDARD 9600 baud")};
-    EXPECT_EQ(exchange.cleanup().join(u'|').toStdString(), expected.join(u'|').toStdString());
+    EXPECT_EQ(this->exchange.cleanup().join(u'|').toStdString(), expected.join(u'|').toStdString());
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, RealLineParametersTest,
-                         ::testing::ValuesIn(test::realLineCases()),
+TEST_P(RealLineParametersTest, ReadGivesEveryRowItsOwnValue)
+{
+    readGivesEveryRowItsOwnValue();
+}
+
+TEST_P(RealLineParametersTest, WriteSetsEveryValueItWasGiven)
+{
+    writeSetsEveryValueItWasGiven();
+}
+
+TEST_P(RealLineParametersOnClockTest, ReadGivesEveryRowItsOwnValue)
+{
+    readGivesEveryRowItsOwnValue();
+}
+
+TEST_P(RealLineParametersOnClockTest, WriteSetsEveryValueItWasGiven)
+{
+    writeSetsEveryValueItWasGiven();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, RealLineParametersOnClockTest, ::testing::ValuesIn(test::realLineCases()),
+                         test::realLineCaseName);
+INSTANTIATE_TEST_SUITE_P(Lines, RealLineParametersTest, ::testing::ValuesIn(test::realLineCasesNamed("Everything")),
                          test::realLineCaseName);
 
 } // namespace

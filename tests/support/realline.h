@@ -2,10 +2,12 @@
 
 #include "modemsim/modemsimulator.h"
 #include "support/simlink.h"
+#include "support/simonclock.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace z7::test {
@@ -34,6 +36,18 @@ inline void putOnRealLine(sim::ModemSimulator &simulator, const sim::SimLine &li
     simulator.modem().setLine(line);
 }
 
+inline void putOnRealLine(SimLink &sim, const sim::SimLine &line)
+{
+    putOnRealLine(sim.simulator, line);
+}
+
+// The same line with the modem on the hand-driven clock: both links paced.
+inline void putOnRealLine(ClockSimLink &sim, const sim::SimLine &line)
+{
+    sim.side.baud = sim::ModemSimulator::serialLineBaud;
+    sim.modem().setLine(line);
+}
+
 // One link on one kind of line.
 struct RealLineCase
 {
@@ -55,6 +69,18 @@ inline std::vector<RealLineCase> realLineCases()
     for (LinkKind link : {LinkKind::Lan, LinkKind::Serial}) {
         for (const RealLine &realLine : realLines)
             cases.push_back({link, realLine});
+    }
+    return cases;
+}
+
+// The line named `name` on both links: the cases kept in real time where
+// the modem's timing otherwise runs on the hand-driven clock.
+inline std::vector<RealLineCase> realLineCasesNamed(std::string_view name)
+{
+    std::vector<RealLineCase> cases;
+    for (const RealLineCase &c : realLineCases()) {
+        if (c.realLine.name == name)
+            cases.push_back(c);
     }
     return cases;
 }

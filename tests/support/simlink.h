@@ -48,6 +48,7 @@ public:
 
     bool runUntil(const std::function<bool()> &condition, int limitMs = 120000) { return waitFor(condition, limitMs); }
     sim::SimModem &modem() { return simulator.modem(); }
+    const sim::SimModem &modem() const { return simulator.modem(); }
 
     // Types on the terminal's way to the modem: a command frame.
     bool type(const QByteArray &command) { return link.sendTyped('\x1b' + command + '\r'); }

@@ -105,6 +105,7 @@ public:
     bool type(const QByteArray &command) { return link.sendTyped('\x1b' + command + '\r'); }
     QStringList messages() const { return eventMessages(log); }
     sim::SimModem &modem() { return side.modem; }
+    const sim::SimModem &modem() const { return side.modem; }
 
     LinkKind kind;
     SimOnClock side;
