@@ -123,6 +123,8 @@ ExitCode CliApp::startModemCommand()
     }
     const AnswerPolicy policy{line.store, line.yesOlder};
     m_station = std::make_unique<ModemStation>(target.value_or(LinkTarget{}), stationSettings(), m_descriptions, policy);
+    if (m_environment.prepareLink)
+        m_environment.prepareLink(m_station->link);
     connect(m_station.get(), &ModemStation::message, this, [this](const QString &text) { m_console->message(text); });
     connect(&m_station->eventLog, &EventLog::lineAdded, this, [this](const QString &text) { m_eventFile->add(text); });
     m_command = createModemCommand(*m_station, line, *m_console);
@@ -140,7 +142,8 @@ ExitCode CliApp::startFleet()
         m_console->message(QStringLiteral("the fleet file %1 %2").arg(line.fleetFile, list.error));
         return list.fileError ? ExitCode::File : ExitCode::Usage;
     }
-    m_fleet = std::make_unique<FleetRun>(line, list.entries, stationSettings(), m_descriptions, *m_console, m_eventFile.get());
+    m_fleet = std::make_unique<FleetRun>(line, list.entries, stationSettings(), m_descriptions, *m_console, m_eventFile.get(),
+                                         m_environment.prepareLink);
     connect(m_fleet.get(), &FleetRun::finished, this, &CliApp::finish);
     m_fleet->start();
     return ExitCode::Done;

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -30,6 +31,10 @@ struct CliEnvironment
     int inFd = 0;
     QString executableDir;
     QString userDataDir;
+    // For tests only: called with every modem link z7cli sets up, after its
+    // own transports, so that a test can give the link a clock and
+    // transports of its own. Empty in the program.
+    std::function<void(ModemLink &)> prepareLink;
 };
 
 // One run of z7cli: the command line checked, settings.ini read, the

@@ -165,13 +165,15 @@ struct FleetRun::Member
 };
 
 FleetRun::FleetRun(const CommandLine &line, QList<FleetEntry> entries, const StationSettings &settings,
-                   const ParameterDescriptions &descriptions, Console &console, EventFile *eventFile, QObject *parent)
+                   const ParameterDescriptions &descriptions, Console &console, EventFile *eventFile,
+                   std::function<void(ModemLink &)> prepareLink, QObject *parent)
     : QObject(parent)
     , m_line(line)
     , m_settings(settings)
     , m_descriptions(descriptions)
     , m_console(console)
     , m_eventFile(eventFile)
+    , m_prepareLink(std::move(prepareLink))
 {
     for (FleetEntry &entry : entries) {
         auto member = std::make_unique<Member>();
@@ -239,6 +241,8 @@ void FleetRun::startMember(Member &member)
     member.console = std::make_unique<Console>(member.output, m_console.err(), Console::Terminals{}, true, name);
     const AnswerPolicy policy{m_line.store, m_line.yesOlder};
     member.station = std::make_unique<ModemStation>(member.entry.target, m_settings, m_descriptions, policy);
+    if (m_prepareLink)
+        m_prepareLink(member.station->link);
     Console &console = *member.console;
     connect(member.station.get(), &ModemStation::message, this, [&console](const QString &text) { console.message(text); });
     if (m_eventFile) {

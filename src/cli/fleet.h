@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -53,7 +54,7 @@ class FleetRun : public QObject
 public:
     FleetRun(const CommandLine &line, QList<FleetEntry> entries, const StationSettings &settings,
              const ParameterDescriptions &descriptions, Console &console, EventFile *eventFile,
-             QObject *parent = nullptr);
+             std::function<void(ModemLink &)> prepareLink = {}, QObject *parent = nullptr);
     ~FleetRun() override;
 
     void start();
@@ -81,6 +82,7 @@ private:
     const ParameterDescriptions &m_descriptions;
     Console &m_console;
     EventFile *m_eventFile;
+    std::function<void(ModemLink &)> m_prepareLink;   // see CliEnvironment
     std::vector<std::unique_ptr<Member>> m_members;
     bool m_interrupted = false;
     bool m_done = false;

@@ -29,7 +29,7 @@ int main(int argc, char *argv[])
                                                 ::isatty(STDERR_FILENO) == 1};
     z7::cli::CliApp cli(QCoreApplication::arguments().mid(1),
                         {out, err, terminals, STDIN_FILENO, QCoreApplication::applicationDirPath(),
-                         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)});
+                         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation), {}});
     z7::SignalWatch signalWatch;
     QObject::connect(&signalWatch, &z7::SignalWatch::caught, &cli, &z7::cli::CliApp::interrupt);
     QObject::connect(&cli, &z7::cli::CliApp::finished, &app, &QCoreApplication::exit, Qt::QueuedConnection);

@@ -4,9 +4,6 @@
 #include "link/serialtransport.h"
 #include "link/telnettransport.h"
 
-#include <QElapsedTimer>
-#include <QTimer>
-
 #include <memory>
 
 namespace z7::cli {
@@ -96,21 +93,22 @@ void ModemStation::closeLink()
 
 void ModemStation::closeWhenSettled(std::function<void()> closed)
 {
-    auto *poll = new QTimer(this);
-    auto started = std::make_shared<QElapsedTimer>();
-    started->start();
-    connect(poll, &QTimer::timeout, this, [this, poll, started, closed = std::move(closed)] {
+    // On the link's clock, as the jobs' waits for the modem.
+    Clock &clock = link.clock();
+    const qint64 started = clock.nowMs();
+    m_settlePoll = clock.createTimer();
+    m_settlePoll->onTimeout = [this, &clock, started, closed = std::move(closed)] {
         // A few turns for what was written to leave, then until nothing is due.
         constexpr qint64 leaveMs = 50;
-        const bool settled = started->elapsed() >= leaveMs && link.answersDue() == 0;
-        if (!settled && started->elapsed() < settleLimitMs)
+        const qint64 elapsed = clock.nowMs() - started;
+        const bool settled = elapsed >= leaveMs && link.answersDue() == 0;
+        if (!settled && elapsed < settleLimitMs)
             return;
-        poll->deleteLater();
-        poll->stop();
+        m_settlePoll->stop();
         closeLink();
         closed();
-    });
-    poll->start(10);
+    };
+    m_settlePoll->start(10);
 }
 
 void ModemStation::boxShown(Dialogs::Box box, const QString &text)

@@ -2,6 +2,7 @@
 
 #include "cli/options.h"
 #include "cli/policydialogs.h"
+#include "core/clock.h"
 #include "core/eventlog.h"
 #include "core/progress.h"
 #include "firmware/firmwareupdate.h"
@@ -16,6 +17,9 @@
 
 #include <QObject>
 #include <QString>
+
+#include <functional>
+#include <memory>
 
 namespace z7::cli {
 
@@ -80,7 +84,7 @@ public:
     void closeLink();
     // Closes the link once the modem has answered all it was sent (a job's
     // last words, such as the CRs of an abort, reach it and are answered),
-    // at most settleLimitMs after the call; then `closed`.
+    // at most settleLimitMs after the call (on the link's clock); then `closed`.
     static constexpr int settleLimitMs = 1000;
     void closeWhenSettled(std::function<void()> closed);
 
@@ -98,6 +102,7 @@ private:
     const ParameterDescriptions &m_descriptions;
     JobEvidence m_evidence;
     bool m_closing = false;
+    std::unique_ptr<ClockTimer> m_settlePoll;
 };
 
 } // namespace z7::cli

@@ -4,15 +4,19 @@
 #include "modemsim/modemsimulator.h"
 #include "support/linkparams.h"
 #include "support/realline.h"
+#include "support/simonclock.h"
 #include "support/testutil.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <memory>
 
 namespace z7::test {
 
@@ -53,16 +57,16 @@ public:
 
     // Runs the command line (with --app-dir added) to its end; `during` is
     // checked while it runs and may interrupt it. -1 when it did not end in time.
-    int run(QStringList arguments, const std::function<void(cli::CliApp &)> &during = {}, int timeoutMs = 90000)
+    int run(QStringList arguments, const std::function<void(cli::CliApp &)> &during = {}, qint64 timeoutMs = 90000)
     {
         out.buffer().clear();
         err.buffer().clear();
         out.seek(0);
         err.seek(0);
         arguments << QStringLiteral("--app-dir") << appDir.path();
-        cli::CliApp app(arguments, {out, err, {}, inFd, QString(), QString()});
+        cli::CliApp app(arguments, {out, err, {}, inFd, QString(), QString(), prepareLink});
         app.start();
-        const bool ended = waitFor(
+        const bool ended = runUntil(
             [&] {
                 if (during && !app.isFinished())
                     during(app);
@@ -83,6 +87,120 @@ public:
     QBuffer err;
     int inFd = 0;
     QString eventFile;
+    // Where the links go and how time passes: as the command line says, in
+    // real time, unless modems on the hand-driven clock serve the run.
+    std::function<void(ModemLink &)> prepareLink;
+    std::function<bool(const std::function<bool()> &condition, qint64 limitMs)> runUntil =
+        [](const std::function<bool()> &condition, qint64 limitMs) { return waitFor(condition, static_cast<int>(limitMs)); };
+};
+
+// SimModemSide's twin on the hand-driven clock: the simulated modem straight
+// behind every link of the runs it serves, with what it received. The link
+// options only choose the kind of link.
+struct ClockModemSide
+{
+    QStringList link(LinkKind kind) const
+    {
+        if (kind == LinkKind::Serial)
+            return {QStringLiteral("--serial"), QStringLiteral("/dev/ttySIM0")};
+        return {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QStringLiteral("23")};
+    }
+
+    void serve(CliRun &cli)
+    {
+        cli.prepareLink = [this](ModemLink &link) { sim.attach(link); };
+        cli.runUntil = [this](const std::function<bool()> &condition, qint64 limitMs) { return sim.runUntil(condition, limitMs); };
+    }
+
+    sim::SimModem &modem() { return sim.modem; }
+
+    SimOnClock sim;
+    QByteArray &received = sim.received;
+};
+
+// The modem's conditions on a line like a real one, at 115200 baud on
+// either link.
+inline void putOnRealLine(SimModemSide &side, const sim::SimLine &line)
+{
+    putOnRealLine(side.simulator, line);
+}
+
+inline void putOnRealLine(ClockModemSide &side, const sim::SimLine &line)
+{
+    side.sim.baud = sim::ModemSimulator::serialLineBaud;
+    side.modem().setLine(line);
+}
+
+// A link to an address where no modem listens: the connect is refused.
+class RefusedWire : public Transport
+{
+public:
+    explicit RefusedWire(TComLan kind)
+        : m_kind(kind)
+    {
+    }
+
+    TComLan kind() const override { return m_kind; }
+    void open() override
+    {
+        QTimer::singleShot(0, this, [this] {
+            emit openFailed({{errorPrefix() + QStringLiteral("Connection refused"), errorPrefix() + info()}, {}});
+        });
+    }
+    void close() override {}
+    bool isOpen() const override { return false; }
+    bool isOpening() const override { return false; }
+    void write(const QByteArray &) override {}
+    QString info() const override
+    {
+        return m_kind == clLan ? QStringLiteral("LAN port control (simulated)") : QStringLiteral("COM port control (simulated)");
+    }
+    QString openStatusText() const override { return QString(); }
+    QString errorPrefix() const override
+    {
+        return m_kind == clLan ? QStringLiteral("  LAN ERROR: ") : QStringLiteral("  COM ERROR: ");
+    }
+
+private:
+    TComLan m_kind;
+};
+
+// Simulated modems on one hand-driven clock, each behind the links of a
+// run to its address as a fleet file names it ("127.0.0.1:7001",
+// "serial:/dev/ttySIM1"); a link to any other address is refused.
+class ClockFleet
+{
+public:
+    // A modem on `line` at 115200 baud, as putOnRealLine puts one.
+    SimOnClock &add(const QString &address, const sim::SimLine &line)
+    {
+        auto &modem = modems[address] = std::make_unique<SimOnClock>(clock);
+        modem->baud = sim::ModemSimulator::serialLineBaud;
+        modem->modem.setLine(line);
+        return *modem;
+    }
+
+    void serve(CliRun &cli)
+    {
+        cli.prepareLink = [this](ModemLink &link) {
+            link.setClock(clock);
+            link.setTransportFactory([this](TComLan kind, const ModemLink &to) -> std::unique_ptr<Transport> {
+                const QString address = kind == clCom ? QStringLiteral("serial:") + to.serialPort()
+                                                      : QStringLiteral("%1:%2").arg(to.lanHost()).arg(to.lanPort());
+                const auto found = modems.find(address);
+                if (found == modems.end())
+                    return std::make_unique<RefusedWire>(kind);
+                return std::make_unique<SimWire>(kind, *found->second);
+            });
+        };
+        // Any of the modems moves the clock they share.
+        cli.runUntil = [this](const std::function<bool()> &condition, qint64 limitMs) {
+            return modems.begin()->second->runUntil(condition, limitMs);
+        };
+    }
+
+    ManualClock clock;
+    std::map<QString, std::unique_ptr<SimOnClock>> modems;
 };
 
 // A firmware image of `size` bytes dated `date` in bytes 14-15.

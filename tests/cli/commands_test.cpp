@@ -1,6 +1,7 @@
 // Every modem command of z7cli, run in-process against the simulated modem
-// over TCP and over its pseudo-terminal at 115200 baud, with latency and
-// status lines between the answers.
+// at 115200 baud with latency and status lines between the answers: on the
+// hand-driven clock over both links, and the log download and the flash
+// also over TCP and over the modem's pseudo-terminal in real time.
 #include "clifixture.h"
 
 #include "core/modemtext.h"
@@ -12,9 +13,12 @@
 #include <QJsonObject>
 #include <QHash>
 
+#include <type_traits>
+
 namespace z7 {
 namespace {
 
+using test::ClockModemSide;
 using test::CliRun;
 using test::LinkKind;
 using test::SimModemSide;
@@ -22,10 +26,23 @@ using test::text;
 
 const sim::SimLine cliLine{.latencyMs = 30, .jitterMs = 5, .chatterIntervalMs = 100};
 
-class CliCommands : public ::testing::TestWithParam<LinkKind>
+std::string rowsText(const QStringList &values)
+{
+    return values.join(QStringLiteral(" | ")).toStdString();
+}
+
+// The commands against the modem of `Side`: SimModemSide (real time) or
+// ClockModemSide (the hand-driven clock).
+template <class Side>
+class CliCommandsOn : public ::testing::TestWithParam<LinkKind>
 {
 protected:
-    CliCommands() { test::putOnRealLine(side.simulator, cliLine); }
+    CliCommandsOn()
+    {
+        test::putOnRealLine(side, cliLine);
+        if constexpr (std::is_same_v<Side, ClockModemSide>)
+            side.serve(cli);
+    }
 
     int run(QStringList arguments, const std::function<void(cli::CliApp &)> &during = {})
     {
@@ -66,17 +83,20 @@ protected:
 
     QString saveModemSettings(const char *name, const QHash<QString, QString> &changes);
 
-    SimModemSide side;
+    void identifyVersionAndReadInEveryFormat();
+    void aSetFileTheWindowSavedWritesByteForByteAndStoresOnlyWithTheFlag();
+    void diffTellsEqualFromDifferent();
+    void writeOnlyChangedSendsExactlyTheRowsThatDiffer();
+    void logAndFlash();
+    void interruptedReadAndFlashLeaveTheModemUsable();
+
+    Side side;
     CliRun cli;
     ParameterDescriptions descriptions;
 };
 
-std::string rowsText(const QStringList &values)
-{
-    return values.join(QStringLiteral(" | ")).toStdString();
-}
-
-TEST_P(CliCommands, IdentifyVersionAndReadInEveryFormat)
+template <class Side>
+void CliCommandsOn<Side>::identifyVersionAndReadInEveryFormat()
 {
     ASSERT_EQ(run({QStringLiteral("identify"), QStringLiteral("--json")}), 0) << text(cli.errors());
     const QJsonObject identity = QJsonDocument::fromJson(cli.out.data()).object();
@@ -107,7 +127,8 @@ TEST_P(CliCommands, IdentifyVersionAndReadInEveryFormat)
     EXPECT_TRUE(csv.contains(QStringLiteral(">,BKchr,opt,") + QString::fromLatin1(side.modem().value("BKchr"))));
 }
 
-TEST_P(CliCommands, ASetFileTheWindowSavedWritesByteForByteAndStoresOnlyWithTheFlag)
+template <class Side>
+void CliCommandsOn<Side>::aSetFileTheWindowSavedWritesByteForByteAndStoresOnlyWithTheFlag()
 {
     ASSERT_EQ(run({QStringLiteral("read"), QStringLiteral("--format"), QStringLiteral("json")}), 0) << text(cli.errors());
     QList<ParameterRow> rows;
@@ -156,7 +177,8 @@ TEST_P(CliCommands, ASetFileTheWindowSavedWritesByteForByteAndStoresOnlyWithTheF
 // The modem's settings as a set file holds them (the pass key is kept with
 // the simulated modem's identity), saved by the window's code; `changes`
 // replaces values first.
-QString CliCommands::saveModemSettings(const char *name, const QHash<QString, QString> &changes)
+template <class Side>
+QString CliCommandsOn<Side>::saveModemSettings(const char *name, const QHash<QString, QString> &changes)
 {
     QList<ParameterRow> rows;
     for (const QByteArray &command : commandsForModem(descriptions.table, kr330Model().type)) {
@@ -169,7 +191,8 @@ QString CliCommands::saveModemSettings(const char *name, const QHash<QString, QS
     return fileName;
 }
 
-TEST_P(CliCommands, DiffTellsEqualFromDifferent)
+template <class Side>
+void CliCommandsOn<Side>::diffTellsEqualFromDifferent()
 {
     const QString same = saveModemSettings("same.setk330", {});
     ASSERT_EQ(run({QStringLiteral("diff"), same}), 0) << text(cli.errors());
@@ -194,7 +217,8 @@ TEST_P(CliCommands, DiffTellsEqualFromDifferent)
                                       QStringLiteral("BKchr: %1 -> 9 (differs)").arg(fromModem(side.modem().value("BKchr")))}));
 }
 
-TEST_P(CliCommands, WriteOnlyChangedSendsExactlyTheRowsThatDiffer)
+template <class Side>
+void CliCommandsOn<Side>::writeOnlyChangedSendsExactlyTheRowsThatDiffer()
 {
     const QString notch = side.modem().value("ANotch") == "1" ? QStringLiteral("0") : QStringLiteral("1");
     const QString changed = saveModemSettings("changed.setk330", {{QStringLiteral("BKchr"), QStringLiteral("9")},
@@ -230,7 +254,8 @@ TEST_P(CliCommands, WriteOnlyChangedSendsExactlyTheRowsThatDiffer)
     EXPECT_FALSE(framesReceived().contains(QStringLiteral("SAP")));
 }
 
-TEST_P(CliCommands, LogAndFlash)
+template <class Side>
+void CliCommandsOn<Side>::logAndFlash()
 {
     QByteArray log;
     for (int i = 0; i < 12 * 256 + 100; ++i)
@@ -261,7 +286,8 @@ TEST_P(CliCommands, LogAndFlash)
 
 // Ctrl-C ends a read and a flash through their end paths; the modem answers
 // the next command.
-TEST_P(CliCommands, InterruptedReadAndFlashLeaveTheModemUsable)
+template <class Side>
+void CliCommandsOn<Side>::interruptedReadAndFlashLeaveTheModemUsable()
 {
     bool interrupted = false;
     const auto interruptAtTenPercent = [this, &interrupted](cli::CliApp &app) {
@@ -286,7 +312,48 @@ TEST_P(CliCommands, InterruptedReadAndFlashLeaveTheModemUsable)
     EXPECT_EQ(side.modem().flashedImage(), image);
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, CliCommands, ::testing::Values(LinkKind::Lan, LinkKind::Serial),
+using CliCommands = CliCommandsOn<SimModemSide>;
+using CliCommandsOnClock = CliCommandsOn<ClockModemSide>;
+
+// In real time: the log download and the flash, data both ways over TCP and
+// over the pseudo-terminal.
+TEST_P(CliCommands, LogAndFlash)
+{
+    logAndFlash();
+}
+
+TEST_P(CliCommandsOnClock, IdentifyVersionAndReadInEveryFormat)
+{
+    identifyVersionAndReadInEveryFormat();
+}
+
+TEST_P(CliCommandsOnClock, ASetFileTheWindowSavedWritesByteForByteAndStoresOnlyWithTheFlag)
+{
+    aSetFileTheWindowSavedWritesByteForByteAndStoresOnlyWithTheFlag();
+}
+
+TEST_P(CliCommandsOnClock, DiffTellsEqualFromDifferent)
+{
+    diffTellsEqualFromDifferent();
+}
+
+TEST_P(CliCommandsOnClock, WriteOnlyChangedSendsExactlyTheRowsThatDiffer)
+{
+    writeOnlyChangedSendsExactlyTheRowsThatDiffer();
+}
+
+TEST_P(CliCommandsOnClock, LogAndFlash)
+{
+    logAndFlash();
+}
+
+TEST_P(CliCommandsOnClock, InterruptedReadAndFlashLeaveTheModemUsable)
+{
+    interruptedReadAndFlashLeaveTheModemUsable();
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, CliCommands, ::testing::Values(LinkKind::Lan, LinkKind::Serial), test::linkTestName);
+INSTANTIATE_TEST_SUITE_P(Links, CliCommandsOnClock, ::testing::Values(LinkKind::Lan, LinkKind::Serial),
                          test::linkTestName);
 
 } // namespace

@@ -1,7 +1,7 @@
-// Every exit code of z7cli, the fleet, the terminal, aes-key, convert and
-// discover, in-process against simulated modems on TCP; aes-key and the
-// terminal also on the pseudo-terminal at 115200 baud with latency and
-// status lines, and a fleet with a serial modem among them.
+// Every exit code of z7cli, the terminal, aes-key, convert and discover,
+// in-process against simulated modems on TCP; aes-key and the terminal also
+// on the pseudo-terminal at 115200 baud with latency and status lines. The
+// fleet runs on the hand-driven clock, a serial modem among its network ones.
 #include "clifixture.h"
 
 #include "cli/modemcommand.h"
@@ -284,20 +284,23 @@ TEST(CliTerminal, CtrlRightBracketEnds)
 
 // Five modems, one of them dead: the others are read into files of their
 // own, the summary names the dead one, the run ends with its code.
-TEST(CliFleet, AModemThatFailsNeverStopsTheOthers)
+TEST(CliFleetOnClock, AModemThatFailsNeverStopsTheOthers)
 {
-    std::vector<std::unique_ptr<SimModemSide>> sides;
-    for (int i = 0; i < 4; ++i) {
-        sides.push_back(std::make_unique<SimModemSide>());
-        sides.back()->modem().identity.serialNumber = "KR3301000" + QByteArray::number(i);
-        test::putOnRealLine(sides.back()->simulator, {.latencyMs = 5, .chatterIntervalMs = 200});
-    }
+    // Network modems and a serial one, all at 115200 baud.
+    const QStringList links = {QStringLiteral("127.0.0.1:7000"), QStringLiteral("127.0.0.1:7001"), QStringLiteral("127.0.0.1:7002"),
+                               QStringLiteral("serial:/dev/ttySIM3")};
+    test::ClockFleet fleet;
+    for (int i = 0; i < 4; ++i)
+        fleet.add(links[i], {.latencyMs = 5, .chatterIntervalMs = 200}).modem.identity.serialNumber =
+            "KR3301000" + QByteArray::number(i);
     CliRun cli;
+    fleet.serve(cli);
     QString list = QStringLiteral("# the station\n");
     for (int i = 0; i < 3; ++i)
-        list += QStringLiteral("127.0.0.1:%1 site-%2\n").arg(sides[static_cast<size_t>(i)]->simulator.telnetPort()).arg(i);
-    list += QStringLiteral("127.0.0.1:%1 dead\n").arg(closedPort());
-    list += QStringLiteral("serial:%1 bench\n").arg(sides[3]->simulator.ptyPath());
+        list += QStringLiteral("%1 site-%2\n").arg(links[i]).arg(i);
+    // Nobody at this address: the connect is refused.
+    list += QStringLiteral("127.0.0.1:7099 dead\n");
+    list += QStringLiteral("%1 bench\n").arg(links[3]);
     test::writeFile(cli.file(QStringLiteral("station.txt")), list.toUtf8());
     const QString outDir = cli.file(QStringLiteral("out"));
     QDir().mkpath(outDir);

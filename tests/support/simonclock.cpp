@@ -111,6 +111,19 @@ void SimWire::tick()
 }
 
 SimOnClock::SimOnClock()
+    : m_ownClock(std::make_unique<ManualClock>())
+    , clock(*m_ownClock)
+{
+    connectSession();
+}
+
+SimOnClock::SimOnClock(ManualClock &sharedClock)
+    : clock(sharedClock)
+{
+    connectSession();
+}
+
+void SimOnClock::connectSession()
 {
     QObject::connect(&session, &sim::SimSession::output, [this](const QByteArray &bytes) {
         if (m_wire)

@@ -68,8 +68,12 @@ private:
 // closing and opening again, as a modem on a serial port does.
 class SimOnClock
 {
+    std::unique_ptr<ManualClock> m_ownClock;   // none when the clock is shared
+
 public:
     SimOnClock();
+    // On a clock it shares with other modems (a fleet's).
+    explicit SimOnClock(ManualClock &sharedClock);
 
     // Gives `link` this clock and wires to this modem.
     void attach(ModemLink &link);
@@ -78,7 +82,7 @@ public:
     // between them, until the condition holds; false after `limitMs`.
     bool runUntil(const std::function<bool()> &condition, qint64 limitMs = 120000);
 
-    ManualClock clock;
+    ManualClock &clock;
     sim::SimModem modem;
     sim::SimSession session{modem, clock};
     int baud = 0;           // the wire's rate both ways; 0: as fast as the clock
@@ -86,6 +90,7 @@ public:
 
 private:
     friend class SimWire;
+    void connectSession();
     QPointer<SimWire> m_wire;   // the open one
 };
 
