@@ -14,10 +14,13 @@
 #include "support/fixedports.h"
 #include "support/scripteddialogs.h"
 #include "support/simlink.h"
+#include "support/simonclock.h"
 #include "support/testutil.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -97,14 +100,61 @@ QStringList commandLines(const QByteArray &received)
     return lines;
 }
 
-class SlowModemTest : public ::testing::TestWithParam<SlowModemCase>
+// The simulated modem over TCP on 127.0.0.1 or on its pseudo-terminal (the
+// serial side at 115200 baud), in real time.
+class RealLineModem
+{
+public:
+    bool start(LinkKind)
+    {
+        if (!simulator.startTelnet() || !simulator.startPty())
+            return false;
+        QObject::connect(&simulator.telnet(), &sim::TelnetServer::dataReceived,
+                         [this](const QByteArray &bytes) { m_received += bytes; });
+        QObject::connect(simulator.pty(), &sim::PtyLink::received, [this](const QByteArray &bytes) { m_received += bytes; });
+        return true;
+    }
+    void attach(ModemLink &) {}
+    sim::SimModem &modem() { return simulator.modem(); }
+    quint16 lanPort() const { return simulator.telnetPort(); }
+    QString serialPort() const { return simulator.ptyPath(); }
+    QByteArray &received() { return m_received; }
+    bool runUntil(const std::function<bool()> &condition, int limitMs) { return test::waitFor(condition, limitMs); }
+
+private:
+    sim::ModemSimulator simulator;
+    QByteArray m_received;
+};
+
+// The simulated modem straight behind the link on the hand-driven clock:
+// the serial line a 115200 baud wire, the network one as fast as the clock.
+class ModemOnClock
+{
+public:
+    bool start(LinkKind link)
+    {
+        side.baud = link == LinkKind::Serial ? sim::ModemSimulator::serialLineBaud : 0;
+        return true;
+    }
+    void attach(ModemLink &link) { side.attach(link); }
+    sim::SimModem &modem() { return side.modem; }
+    quint16 lanPort() const { return 23; }
+    QString serialPort() const { return QStringLiteral("/dev/ttySIM0"); }
+    QByteArray &received() { return side.received; }
+    bool runUntil(const std::function<bool()> &condition, int limitMs) { return side.runUntil(condition, limitMs); }
+
+private:
+    test::SimOnClock side;
+};
+
+template <class Modem>
+class SlowModem : public ::testing::TestWithParam<SlowModemCase>
 {
 protected:
     void SetUp() override
     {
         const SlowModemCase &c = GetParam();
-        ASSERT_TRUE(simulator.startTelnet());
-        ASSERT_TRUE(simulator.startPty());
+        ASSERT_TRUE(simulated.start(c.link));
         sim::SimLine line{.answerTimeMs = c.answerTimeMs};
         if (c.onRealLine) {
             line.latencyMs = 60;
@@ -113,29 +163,27 @@ protected:
         }
         modem().setLine(line);
         giveDistinctValues(modem());
-        QObject::connect(&simulator.telnet(), &sim::TelnetServer::dataReceived,
-                         [this](const QByteArray &bytes) { modemReceived += bytes; });
-        QObject::connect(simulator.pty(), &sim::PtyLink::received, [this](const QByteArray &bytes) { modemReceived += bytes; });
 
         AppSettings settings;
         settings.comLan = c.link == LinkKind::Lan ? 1 : 0;
         settings.lanHost = QStringLiteral("127.0.0.1");
-        settings.lanPort = simulator.telnetPort();
-        settings.comDevice = simulator.ptyPath();
+        settings.lanPort = simulated.lanPort();
+        settings.comDevice = simulated.serialPort();
         saveSettings(dir.filePath(QStringLiteral("settings.ini")), settings);
-        const QList<SerialDeviceInfo> ports{{simulator.ptyPath(), QStringLiteral("SER"), QString(), QString()}};
+        const QList<SerialDeviceInfo> ports{{simulated.serialPort(), QStringLiteral("SER"), QString(), QString()}};
         core = std::make_unique<AppCore>(dir.path(), dialogs, std::make_unique<test::FixedPorts>(ports));
+        simulated.attach(core->link());
         window = std::make_unique<TfrmMain>(*core);
         QObject::connect(&core->parameterExchange(), &ParameterExchange::finished, [this] { ++batchesEnded; });
     }
 
-    sim::SimModem &modem() { return simulator.modem(); }
+    sim::SimModem &modem() { return simulated.modem(); }
     QStringList messages() const { return test::eventMessages(core->eventLog()); }
     std::string log() const { return messages().join(u'|').toStdString(); }
     TMyButton *button(const char *name) { return window->findChild<TMyButton *>(QLatin1String(name)); }
     bool waitForBatches(int count)
     {
-        return test::waitFor([&] { return batchesEnded == count && !core->busyLock().isLocked(); }, 110000);
+        return simulated.runUntil([&] { return batchesEnded == count && !core->busyLock().isLocked(); }, 110000);
     }
 
     // What the modem holds for a row of the table: its setting, or what it
@@ -160,23 +208,25 @@ protected:
         EXPECT_EQ(value, fromModem(expected)) << where << ' ' << key.toStdString();
     }
 
+    void everyValueStaysWithItsCommand();
+
     QTemporaryDir dir;
-    sim::ModemSimulator simulator;
+    Modem simulated;
     test::ScriptedDialogs dialogs;
     std::unique_ptr<AppCore> core;
     std::unique_ptr<TfrmMain> window;
-    QByteArray modemReceived;
     int batchesEnded = 0;
 };
 
-TEST_P(SlowModemTest, EveryValueStaysWithItsCommand)
+template <class Modem>
+void SlowModem<Modem>::everyValueStaysWithItsCommand()
 {
     const SlowModemCase &c = GetParam();
     const TModemData &data = core->link().ModemData;
 
     // "con modem" connects and identifies.
     button("mbtnConModem")->click();
-    ASSERT_TRUE(test::waitFor(
+    ASSERT_TRUE(simulated.runUntil(
         [&] { return !messages().filter(QStringLiteral("IDENTIFY: ")).isEmpty() && !core->link().conversation().isBusy(); },
         30000))
         << log();
@@ -224,18 +274,31 @@ TEST_P(SlowModemTest, EveryValueStaysWithItsCommand)
     // A modem that has forgotten everything gets the set back.
     modem().factoryReset();
     modem().identity.passKey = "48151623";
-    modemReceived.clear();
+    simulated.received().clear();
     button("mbtnWritePara")->click();
     ASSERT_TRUE(waitForBatches(2)) << log();
     EXPECT_EQ(messages().filter(QStringLiteral("WRITE PARAMETERS")).last(), QStringLiteral("0WRITE PARAMETERS: done"));
     EXPECT_EQ(dialogs.texts(QStringLiteral("confirm")).size(), 1);   // the store question, answered No
-    const QStringList lines = commandLines(modemReceived);
+    const QStringList lines = commandLines(simulated.received());
     const qsizetype first = lines.indexOf(sentBack.front());
     ASSERT_GE(first, 0) << lines.join(u'|').toStdString();
     EXPECT_EQ(lines.mid(first), sentBack);
     for (const auto &[key, value] : settings)
         expectModemValue(key, value, "written");
     EXPECT_TRUE(dialogs.texts(QStringLiteral("error")).isEmpty());
+}
+
+using SlowModemTest = SlowModem<RealLineModem>;
+using SlowModemOnClockTest = SlowModem<ModemOnClock>;
+
+TEST_P(SlowModemTest, EveryValueStaysWithItsCommand)
+{
+    everyValueStaysWithItsCommand();
+}
+
+TEST_P(SlowModemOnClockTest, EveryValueStaysWithItsCommand)
+{
+    everyValueStaysWithItsCommand();
 }
 
 // The whole round for each answer time on one link; on the other, through a
@@ -251,8 +314,20 @@ const SlowModemCase slowModemCases[] = {
     {LinkKind::Serial, 250, false, Round::Identify},
 };
 
-INSTANTIATE_TEST_SUITE_P(Modems, SlowModemTest, ::testing::ValuesIn(slowModemCases),
-                         [](const ::testing::TestParamInfo<SlowModemCase> &p) { return p.param.name(); });
+// In real time, over the pseudo-terminal and over TCP: the read through the
+// line with latency and pieces, and the identification through it.
+const SlowModemCase realLineCases[] = {
+    {LinkKind::Serial, 100, true, Round::Read},
+    {LinkKind::Lan, 250, true, Round::Identify},
+};
+
+std::string slowModemCaseName(const ::testing::TestParamInfo<SlowModemCase> &p)
+{
+    return p.param.name();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modems, SlowModemOnClockTest, ::testing::ValuesIn(slowModemCases), slowModemCaseName);
+INSTANTIATE_TEST_SUITE_P(Modems, SlowModemTest, ::testing::ValuesIn(realLineCases), slowModemCaseName);
 
 } // namespace
 } // namespace z7
