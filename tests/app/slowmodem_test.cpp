@@ -3,24 +3,21 @@
 // (which identifies the modem and reads its parameters), "save parameters"
 // to a set file and "write parameters". No value may move to another row, to
 // another line of the set file or to another command.
+#include "simulatedmodem.h"
+
 #include "app/appcore.h"
 #include "app/frmmain.h"
 #include "controls/mybutton.h"
 #include "core/modemtext.h"
 #include "core/settingsfile.h"
-#include "modemsim/modemsimulator.h"
 #include "params/setfile.h"
 #include "support/eventlines.h"
 #include "support/fixedports.h"
 #include "support/scripteddialogs.h"
 #include "support/simlink.h"
-#include "support/simonclock.h"
-#include "support/testutil.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
-
-#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -99,53 +96,6 @@ QStringList commandLines(const QByteArray &received)
     }
     return lines;
 }
-
-// The simulated modem over TCP on 127.0.0.1 or on its pseudo-terminal (the
-// serial side at 115200 baud), in real time.
-class RealLineModem
-{
-public:
-    bool start(LinkKind)
-    {
-        if (!simulator.startTelnet() || !simulator.startPty())
-            return false;
-        QObject::connect(&simulator.telnet(), &sim::TelnetServer::dataReceived,
-                         [this](const QByteArray &bytes) { m_received += bytes; });
-        QObject::connect(simulator.pty(), &sim::PtyLink::received, [this](const QByteArray &bytes) { m_received += bytes; });
-        return true;
-    }
-    void attach(ModemLink &) {}
-    sim::SimModem &modem() { return simulator.modem(); }
-    quint16 lanPort() const { return simulator.telnetPort(); }
-    QString serialPort() const { return simulator.ptyPath(); }
-    QByteArray &received() { return m_received; }
-    bool runUntil(const std::function<bool()> &condition, int limitMs) { return test::waitFor(condition, limitMs); }
-
-private:
-    sim::ModemSimulator simulator;
-    QByteArray m_received;
-};
-
-// The simulated modem straight behind the link on the hand-driven clock:
-// the serial line a 115200 baud wire, the network one as fast as the clock.
-class ModemOnClock
-{
-public:
-    bool start(LinkKind link)
-    {
-        side.baud = link == LinkKind::Serial ? sim::ModemSimulator::serialLineBaud : 0;
-        return true;
-    }
-    void attach(ModemLink &link) { side.attach(link); }
-    sim::SimModem &modem() { return side.modem; }
-    quint16 lanPort() const { return 23; }
-    QString serialPort() const { return QStringLiteral("/dev/ttySIM0"); }
-    QByteArray &received() { return side.received; }
-    bool runUntil(const std::function<bool()> &condition, int limitMs) { return side.runUntil(condition, limitMs); }
-
-private:
-    test::SimOnClock side;
-};
 
 template <class Modem>
 class SlowModem : public ::testing::TestWithParam<SlowModemCase>
@@ -288,8 +238,8 @@ void SlowModem<Modem>::everyValueStaysWithItsCommand()
     EXPECT_TRUE(dialogs.texts(QStringLiteral("error")).isEmpty());
 }
 
-using SlowModemTest = SlowModem<RealLineModem>;
-using SlowModemOnClockTest = SlowModem<ModemOnClock>;
+using SlowModemTest = SlowModem<test::RealLineModem>;
+using SlowModemOnClockTest = SlowModem<test::ModemOnClock>;
 
 TEST_P(SlowModemTest, EveryValueStaysWithItsCommand)
 {
