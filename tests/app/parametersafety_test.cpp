@@ -1,17 +1,19 @@
+#include "simulatedmodem.h"
+
 #include "app/appcore.h"
 #include "app/frmmain.h"
 #include "controls/mybutton.h"
 #include "core/settingsfile.h"
 #include "firmware/firmwarepage.h"
-#include "modemsim/modemsimulator.h"
 #include "params/setfile.h"
 #include "support/fixedports.h"
 #include "support/scripteddialogs.h"
-#include "support/testutil.h"
 
 #include <QDir>
 #include <QLineEdit>
 #include <QTemporaryDir>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -19,28 +21,30 @@ namespace z7 {
 namespace {
 
 using Page = TfrmMain::PageButton;
-using test::waitFor;
 
 // The program on a simulated KR-330 over the network, with settings.ini
 // lines of the test's own.
-class ParameterSafetyTest : public ::testing::Test
+template <class Modem>
+class ParameterSafety : public ::testing::Test
 {
 protected:
     void start(const QByteArray &extraSettings = {})
     {
-        ASSERT_TRUE(simulator.startTelnet());
+        ASSERT_TRUE(simulated.start(test::LinkKind::Lan));
         test::writeFile(dir.filePath(QStringLiteral("settings.ini")),
-                        "[MDM]\r\nComLan=1\r\nLanHost=127.0.0.1\r\nLanPort=" + QByteArray::number(simulator.telnetPort())
+                        "[MDM]\r\nComLan=1\r\nLanHost=127.0.0.1\r\nLanPort=" + QByteArray::number(simulated.lanPort())
                             + "\r\n" + extraSettings);
         core = std::make_unique<AppCore>(dir.path(), dialogs, std::make_unique<test::FixedPorts>());
+        simulated.attach(core->link());
         window = std::make_unique<TfrmMain>(*core);
         window->show();
     }
 
+    bool runUntil(const std::function<bool()> &condition, int limitMs) { return simulated.runUntil(condition, limitMs); }
     bool connectModem()
     {
         core->link().conModemClick();
-        return waitFor([this] { return core->link().ModemData.bytKvtTyp == 8 && !core->busyLock().isLocked(); }, 10000);
+        return runUntil([this] { return core->link().ModemData.bytKvtTyp == 8 && !core->busyLock().isLocked(); }, 10000);
     }
 
     QStringList backups() const
@@ -49,11 +53,16 @@ protected:
     }
 
     QTemporaryDir dir;
-    sim::ModemSimulator simulator;
+    Modem simulated;
     test::ScriptedDialogs dialogs;
     std::unique_ptr<AppCore> core;
     std::unique_ptr<TfrmMain> window;
 };
+
+// Over TCP on 127.0.0.1; on the hand-driven clock with the modem straight
+// behind the link.
+using ParameterSafetyTest = ParameterSafety<test::RealLineModem>;
+using ParameterSafetyOnClockTest = ParameterSafety<test::ModemOnClock>;
 
 QByteArray image(const QDate &date)
 {
@@ -66,12 +75,12 @@ QByteArray image(const QDate &date)
     return bytes;
 }
 
-TEST_F(ParameterSafetyTest, AFirmwareUpdateLeavesABackupOfTheSettingsBeforeIt)
+TEST_F(ParameterSafetyOnClockTest, AFirmwareUpdateLeavesABackupOfTheSettingsBeforeIt)
 {
     start();
-    simulator.modem().setValue("CSDelay", "23");
-    simulator.modem().setValue("PACket MYcall", "DL2XYZ");
-    simulator.modem().setValue("ANotch", "1");
+    simulated.modem().setValue("CSDelay", "23");
+    simulated.modem().setValue("PACket MYcall", "DL2XYZ");
+    simulated.modem().setValue("ANotch", "1");
     const QString file = dir.filePath(QStringLiteral("KR330_217.kr3"));
     test::writeFile(file, image(QDate(2025, 6, 1)));
     ASSERT_TRUE(connectModem());
@@ -80,8 +89,8 @@ TEST_F(ParameterSafetyTest, AFirmwareUpdateLeavesABackupOfTheSettingsBeforeIt)
     bool updated = false;
     QObject::connect(&core->firmwareUpdate(), &FirmwareUpdate::finished, [&updated] { updated = true; });
     page.mbtnUpdateClick();
-    ASSERT_TRUE(waitFor([&] { return updated; }, 30000));
-    EXPECT_EQ(simulator.modem().flashedImage().left(1024), image(QDate(2025, 6, 1)));
+    ASSERT_TRUE(runUntil([&] { return updated; }, 30000));
+    EXPECT_EQ(simulated.modem().flashedImage().left(1024), image(QDate(2025, 6, 1)));
 
     ASSERT_EQ(backups().size(), 1);
     const QList<ParameterRow> rows =
@@ -94,7 +103,7 @@ TEST_F(ParameterSafetyTest, AFirmwareUpdateLeavesABackupOfTheSettingsBeforeIt)
     EXPECT_EQ(values.value(QStringLiteral("PACket MYcall")), QStringLiteral("DL2XYZ"));
     EXPECT_EQ(values.value(QStringLiteral("ANotch")), QStringLiteral("1"));
     // The backup came first: its read is over before the loader is asked for.
-    const QByteArray sent = simulator.telnet().rawReceived();
+    const QByteArray &sent = simulated.received();
     EXPECT_LT(sent.lastIndexOf("CSDelay\r"), sent.indexOf("UPDATE\r"));
 }
 
@@ -109,7 +118,7 @@ TEST_F(ParameterSafetyTest, BackupOffLeavesNone)
     EXPECT_EQ(saved.trace, 0);
 }
 
-TEST_F(ParameterSafetyTest, EveryLinkSessionIsTracedInTheLogFolderByDefault)
+TEST_F(ParameterSafetyOnClockTest, EveryLinkSessionIsTracedInTheLogFolderByDefault)
 {
     start();
     ASSERT_NE(core->trace(), nullptr);
@@ -135,7 +144,7 @@ TEST_F(ParameterSafetyTest, ClosingWithUnwrittenChangesAsksWhetherToLeaveThem)
     EXPECT_TRUE(window->close());
 }
 
-TEST_F(ParameterSafetyTest, ClosingTheLinkWithUnwrittenChangesAsksToo)
+TEST_F(ParameterSafetyOnClockTest, ClosingTheLinkWithUnwrittenChangesAsksToo)
 {
     start();
     ASSERT_TRUE(connectModem());
@@ -160,7 +169,7 @@ TEST_F(ParameterSafetyTest, WithNoModemThePageOpensForSetFiles)
     start();
     core->link().setLanPort(1);   // nothing listens there
     window->clickPageButton(Page::Parameters);
-    ASSERT_TRUE(waitFor([this] { return window->currentPageName() == QStringLiteral("tabPara"); }, 15000));
+    ASSERT_TRUE(runUntil([this] { return window->currentPageName() == QStringLiteral("tabPara"); }, 15000));
     EXPECT_TRUE(dialogs.texts(QStringLiteral("error")).contains(QStringLiteral("Modem not detected!")));
     EXPECT_EQ(core->parameterTable().rowCount(), 0);
     EXPECT_FALSE(core->busyLock().isLocked());

@@ -6,9 +6,9 @@
 #include "app/appcore.h"
 #include "app/frmmain.h"
 #include "core/settingsfile.h"
-#include "modemsim/modemsimulator.h"
 #include "support/fixedports.h"
 #include "support/scripteddialogs.h"
+#include "support/simonclock.h"
 #include "support/testutil.h"
 #include "netdetect/frmnetdetect.h"
 #include "params/paraedit.h"
@@ -24,12 +24,12 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace z7 {
 namespace {
-
-using test::waitFor;
 
 const QByteArray key = "C0FFEE0123456789FEEDFACE9876B00C";
 
@@ -95,22 +95,22 @@ QMap<QString, QByteArray> filesBelow(const QString &folder)
     return files;
 }
 
-TEST(AesKeySecrecy, TheKeyReachesTheModemAndNoLogTerminalWidgetOrFile)
+// The modem sits straight behind the network link on the hand-driven clock.
+TEST(AesKeySecrecyOnClock, TheKeyReachesTheModemAndNoLogTerminalWidgetOrFile)
 {
     QTemporaryDir dir;
-    sim::ModemSimulator simulator;
-    ASSERT_TRUE(simulator.startTelnet());
-    QByteArray modemReceived;
-    QObject::connect(&simulator.telnet(), &sim::TelnetServer::dataReceived,
-                     [&modemReceived](const QByteArray &bytes) { modemReceived += bytes; });
+    test::SimOnClock side;
+    const auto waitFor = [&side](const std::function<bool()> &condition, qint64 limitMs = 5000) {
+        return side.runUntil(condition, limitMs);
+    };
     QByteArray modemLog;
     for (int i = 0; i < 4 * 256; ++i)
         modemLog.append(static_cast<char>('A' + i % 26));
-    simulator.modem().log = modemLog;
+    side.modem.log = modemLog;
     AppSettings settings;
     settings.comLan = 1;
     settings.lanHost = QStringLiteral("127.0.0.1");
-    settings.lanPort = simulator.telnetPort();
+    settings.lanPort = 23;
     saveSettings(dir.filePath(QStringLiteral("settings.ini")), settings);
 
     test::ScriptedDialogs dialogs;
@@ -121,9 +121,10 @@ TEST(AesKeySecrecy, TheKeyReachesTheModemAndNoLogTerminalWidgetOrFile)
         loopback.listenAddress = QHostAddress(QHostAddress::LocalHost);
         loopback.destinations = QStringLiteral("127.0.0.1:9");
         AppCore core(dir.path(), dialogs, std::make_unique<test::FixedPorts>(), loopback);
+        side.attach(core.link());
         TfrmMain window(core);
         window.show();
-        const auto idle = [&core] { return waitFor([&core] { return !core.link().conversation().isBusy(); }, 30000); };
+        const auto idle = [&core, &waitFor] { return waitFor([&core] { return !core.link().conversation().isBusy(); }, 30000); };
 
         core.link().conModemClick();   // connects and identifies
         ASSERT_TRUE(waitFor([&core] { return core.link().isModemOpen(); }));
@@ -137,7 +138,7 @@ TEST(AesKeySecrecy, TheKeyReachesTheModemAndNoLogTerminalWidgetOrFile)
         dialogs.confirmAnswers = {true};
         core.modemTools().initialAesKey();
         ASSERT_TRUE(idle());
-        ASSERT_EQ(simulator.modem().aesKey(), key);   // the key went where it belongs
+        ASSERT_EQ(side.modem.aesKey(), key);   // the key went where it belongs
 
         dialogs.confirmAnswers = {true};
         dialogs.fileAnswers = {dir.filePath(QStringLiteral("log/modem.txt"))};
@@ -164,7 +165,7 @@ TEST(AesKeySecrecy, TheKeyReachesTheModemAndNoLogTerminalWidgetOrFile)
     ASSERT_EQ(files.value(QStringLiteral("log/modem.txt")), modemLog);
     for (auto file = files.cbegin(); file != files.cend(); ++file)
         EXPECT_EQ(keyIn(file.value()).toStdString(), "") << file.key().toStdString();
-    EXPECT_TRUE(modemReceived.contains("AESKEY " + key));
+    EXPECT_TRUE(side.received.contains("AESKEY " + key));
 }
 
 } // namespace

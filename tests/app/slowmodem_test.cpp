@@ -3,18 +3,18 @@
 // (which identifies the modem and reads its parameters), "save parameters"
 // to a set file and "write parameters". No value may move to another row, to
 // another line of the set file or to another command.
+#include "simulatedmodem.h"
+
 #include "app/appcore.h"
 #include "app/frmmain.h"
 #include "controls/mybutton.h"
 #include "core/modemtext.h"
 #include "core/settingsfile.h"
-#include "modemsim/modemsimulator.h"
 #include "params/setfile.h"
 #include "support/eventlines.h"
 #include "support/fixedports.h"
 #include "support/scripteddialogs.h"
 #include "support/simlink.h"
-#include "support/testutil.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -97,14 +97,14 @@ QStringList commandLines(const QByteArray &received)
     return lines;
 }
 
-class SlowModemTest : public ::testing::TestWithParam<SlowModemCase>
+template <class Modem>
+class SlowModem : public ::testing::TestWithParam<SlowModemCase>
 {
 protected:
     void SetUp() override
     {
         const SlowModemCase &c = GetParam();
-        ASSERT_TRUE(simulator.startTelnet());
-        ASSERT_TRUE(simulator.startPty());
+        ASSERT_TRUE(simulated.start(c.link));
         sim::SimLine line{.answerTimeMs = c.answerTimeMs};
         if (c.onRealLine) {
             line.latencyMs = 60;
@@ -113,29 +113,27 @@ protected:
         }
         modem().setLine(line);
         giveDistinctValues(modem());
-        QObject::connect(&simulator.telnet(), &sim::TelnetServer::dataReceived,
-                         [this](const QByteArray &bytes) { modemReceived += bytes; });
-        QObject::connect(simulator.pty(), &sim::PtyLink::received, [this](const QByteArray &bytes) { modemReceived += bytes; });
 
         AppSettings settings;
         settings.comLan = c.link == LinkKind::Lan ? 1 : 0;
         settings.lanHost = QStringLiteral("127.0.0.1");
-        settings.lanPort = simulator.telnetPort();
-        settings.comDevice = simulator.ptyPath();
+        settings.lanPort = simulated.lanPort();
+        settings.comDevice = simulated.serialPort();
         saveSettings(dir.filePath(QStringLiteral("settings.ini")), settings);
-        const QList<SerialDeviceInfo> ports{{simulator.ptyPath(), QStringLiteral("SER"), QString(), QString()}};
+        const QList<SerialDeviceInfo> ports{{simulated.serialPort(), QStringLiteral("SER"), QString(), QString()}};
         core = std::make_unique<AppCore>(dir.path(), dialogs, std::make_unique<test::FixedPorts>(ports));
+        simulated.attach(core->link());
         window = std::make_unique<TfrmMain>(*core);
         QObject::connect(&core->parameterExchange(), &ParameterExchange::finished, [this] { ++batchesEnded; });
     }
 
-    sim::SimModem &modem() { return simulator.modem(); }
+    sim::SimModem &modem() { return simulated.modem(); }
     QStringList messages() const { return test::eventMessages(core->eventLog()); }
     std::string log() const { return messages().join(u'|').toStdString(); }
     TMyButton *button(const char *name) { return window->findChild<TMyButton *>(QLatin1String(name)); }
     bool waitForBatches(int count)
     {
-        return test::waitFor([&] { return batchesEnded == count && !core->busyLock().isLocked(); }, 110000);
+        return simulated.runUntil([&] { return batchesEnded == count && !core->busyLock().isLocked(); }, 110000);
     }
 
     // What the modem holds for a row of the table: its setting, or what it
@@ -160,23 +158,25 @@ protected:
         EXPECT_EQ(value, fromModem(expected)) << where << ' ' << key.toStdString();
     }
 
+    void everyValueStaysWithItsCommand();
+
     QTemporaryDir dir;
-    sim::ModemSimulator simulator;
+    Modem simulated;
     test::ScriptedDialogs dialogs;
     std::unique_ptr<AppCore> core;
     std::unique_ptr<TfrmMain> window;
-    QByteArray modemReceived;
     int batchesEnded = 0;
 };
 
-TEST_P(SlowModemTest, EveryValueStaysWithItsCommand)
+template <class Modem>
+void SlowModem<Modem>::everyValueStaysWithItsCommand()
 {
     const SlowModemCase &c = GetParam();
     const TModemData &data = core->link().ModemData;
 
     // "con modem" connects and identifies.
     button("mbtnConModem")->click();
-    ASSERT_TRUE(test::waitFor(
+    ASSERT_TRUE(simulated.runUntil(
         [&] { return !messages().filter(QStringLiteral("IDENTIFY: ")).isEmpty() && !core->link().conversation().isBusy(); },
         30000))
         << log();
@@ -224,18 +224,31 @@ TEST_P(SlowModemTest, EveryValueStaysWithItsCommand)
     // A modem that has forgotten everything gets the set back.
     modem().factoryReset();
     modem().identity.passKey = "48151623";
-    modemReceived.clear();
+    simulated.received().clear();
     button("mbtnWritePara")->click();
     ASSERT_TRUE(waitForBatches(2)) << log();
     EXPECT_EQ(messages().filter(QStringLiteral("WRITE PARAMETERS")).last(), QStringLiteral("0WRITE PARAMETERS: done"));
     EXPECT_EQ(dialogs.texts(QStringLiteral("confirm")).size(), 1);   // the store question, answered No
-    const QStringList lines = commandLines(modemReceived);
+    const QStringList lines = commandLines(simulated.received());
     const qsizetype first = lines.indexOf(sentBack.front());
     ASSERT_GE(first, 0) << lines.join(u'|').toStdString();
     EXPECT_EQ(lines.mid(first), sentBack);
     for (const auto &[key, value] : settings)
         expectModemValue(key, value, "written");
     EXPECT_TRUE(dialogs.texts(QStringLiteral("error")).isEmpty());
+}
+
+using SlowModemTest = SlowModem<test::RealLineModem>;
+using SlowModemOnClockTest = SlowModem<test::ModemOnClock>;
+
+TEST_P(SlowModemTest, EveryValueStaysWithItsCommand)
+{
+    everyValueStaysWithItsCommand();
+}
+
+TEST_P(SlowModemOnClockTest, EveryValueStaysWithItsCommand)
+{
+    everyValueStaysWithItsCommand();
 }
 
 // The whole round for each answer time on one link; on the other, through a
@@ -251,8 +264,20 @@ const SlowModemCase slowModemCases[] = {
     {LinkKind::Serial, 250, false, Round::Identify},
 };
 
-INSTANTIATE_TEST_SUITE_P(Modems, SlowModemTest, ::testing::ValuesIn(slowModemCases),
-                         [](const ::testing::TestParamInfo<SlowModemCase> &p) { return p.param.name(); });
+// In real time, over the pseudo-terminal and over TCP: the read through the
+// line with latency and pieces, and the identification through it.
+const SlowModemCase realLineCases[] = {
+    {LinkKind::Serial, 100, true, Round::Read},
+    {LinkKind::Lan, 250, true, Round::Identify},
+};
+
+std::string slowModemCaseName(const ::testing::TestParamInfo<SlowModemCase> &p)
+{
+    return p.param.name();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modems, SlowModemOnClockTest, ::testing::ValuesIn(slowModemCases), slowModemCaseName);
+INSTANTIATE_TEST_SUITE_P(Modems, SlowModemTest, ::testing::ValuesIn(realLineCases), slowModemCaseName);
 
 } // namespace
 } // namespace z7
