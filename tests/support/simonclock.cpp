@@ -31,12 +31,19 @@ void SimWire::open()
     emit opened();
 }
 
+// What was written still reaches the modem, as a socket or a serial port
+// sends what it holds before it closes; what the modem says no longer arrives.
 void SimWire::close()
 {
+    const QByteArray unsent = m_open ? m_toModem.bytes : QByteArray();
     m_open = false;
     m_toModem = {};
     m_toLink = {};
     m_timer->stop();
+    if (!unsent.isEmpty()) {
+        m_side.received += unsent;
+        m_side.session.receive(unsent);
+    }
 }
 
 void SimWire::write(const QByteArray &bytes)
