@@ -7,6 +7,7 @@
 #include "firmware/webupdate.h"
 #include "modemcmd/identification.h"
 #include "modemcmd/identmask.h"
+#include "support/jobs.h"
 #include "support/simonclock.h"
 #include "webfixture.h"
 
@@ -20,7 +21,6 @@
 
 #include <iostream>
 #include <memory>
-#include <optional>
 
 namespace z7 {
 namespace {
@@ -56,14 +56,9 @@ protected:
     QString webFolder() const { return app.filePath(QStringLiteral("webupdate")) + u'/'; }
     QString entryFile(const QString &entry, const QString &name) const { return webFolder() + entry + u'/' + name; }
 
-    // Connects and runs the gate as a job of its own.
     bool identify()
     {
-        std::optional<bool> detected;
-        if (!sim.connect() || !identifier.checkModem(QStringLiteral("TEST GATE"), [&detected](bool yes) { detected = yes; }))
-            return false;
-        sim.runUntil([&detected] { return detected.has_value(); }, 15000);
-        return detected == true;
+        return sim.connect() && test::detectModem(identifier, sim) == true;
     }
 
     TMyButton *button(const char *name) const { return page->findChild<TMyButton *>(QLatin1String(name)); }

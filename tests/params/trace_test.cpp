@@ -1,6 +1,7 @@
 #include "link/conversationtrace.h"
 #include "modemcmd/modemtools.h"
 #include "support/exchangefixture.h"
+#include "support/jobs.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -47,15 +48,6 @@ protected:
         return ConversationTrace::printable(bytes);
     }
 
-    // Runs the gate as a job of its own; nullopt when it did not answer.
-    std::optional<bool> detectModem()
-    {
-        std::optional<bool> detected;
-        if (identifier.checkModem(QStringLiteral("TEST GATE"), [&detected](bool yes) { detected = yes; }))
-            sim.runUntil([&detected] { return detected.has_value(); }, 15000);
-        return detected;
-    }
-
     QTemporaryDir dir;
     ConversationTrace trace{sim.link, dir.path(), sim.log};
     QByteArray modemSent;   // what the modem said
@@ -68,7 +60,7 @@ TEST_F(TraceOnClockTest, IdentifyReadAndWriteAreTracedByteForByteWithTheKeysMask
 {
     ASSERT_TRUE(sim.connect());
     const QByteArray passKey = sim.modem().identity.passKey;
-    ASSERT_EQ(detectModem(), true);
+    ASSERT_EQ(test::detectModem(identifier, sim), true);
     exchange.readParameters();
     ASSERT_TRUE(sim.runUntil([this] { return !exchange.isRunning(); }, 20000));
     ASSERT_EQ(table.rowCount(), 99);
