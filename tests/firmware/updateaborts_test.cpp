@@ -100,7 +100,8 @@ protected:
             c.outcome == UpdateOutcome::Stopped ? UpdateResult::Kind::Stopped : UpdateResult::Kind::Failed;
         this->expectResult(kind);
         EXPECT_EQ(this->update.result().outcome, c.outcome);
-        const QString why = test::capitalised(QString::fromLatin1(c.reason)) + QStringLiteral(" (") + QString::fromLatin1(c.howFar);
+        const QString why =
+            test::capitalised(QString::fromLatin1(c.reason)) + QStringLiteral(" (") + QString::fromLatin1(c.howFar);
         EXPECT_TRUE(this->update.result().details.startsWith(why)) << this->update.result().details.toStdString();
         const QString event = this->lastEvent();
         const QString verb = kind == UpdateResult::Kind::Stopped ? QStringLiteral("stopped ") : QStringLiteral("failed ");
