@@ -7,11 +7,14 @@
 #include "modemcmd/identification.h"
 #include "modemcmd/identmask.h"
 #include "support/simlink.h"
+#include "support/simonclock.h"
 
 #include <QLabel>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <type_traits>
 
 namespace z7::test {
 
@@ -52,11 +55,13 @@ inline QString capitalised(QString reason)
 
 // A firmware update against the simulated KR-330 (flash AT29C020 dated
 // 15 January 2024) with the FIRMWARE page showing it, and what it shows
-// recorded.
-class FirmwareFixture
+// recorded; the modem reached through `Sim` (SimLink: over TCP or its
+// pseudo-terminal; ClockSimLink: straight, on the hand-driven clock).
+template <class Sim>
+class FirmwareParts
 {
 public:
-    explicit FirmwareFixture(LinkKind kind)
+    explicit FirmwareParts(LinkKind kind)
         : sim(kind)
     {
         const JobProgress &progress = update.progress();
@@ -80,7 +85,7 @@ public:
     {
         if (!sim.connect() || !update.startUpdate(file))
             return false;
-        return waitFor([this] { return !update.isRunning(); }, timeoutMs);
+        return sim.runUntil([this] { return !update.isRunning(); }, timeoutMs);
     }
 
     // The end path ran once: file closed (and free for the next update),
@@ -104,14 +109,24 @@ public:
         sim.terminal.clear();
         if (!sim.type("ANotch"))
             return false;
-        return waitFor([this] { return sim.terminal.endsWith("ANotch: OFF\r\ncmd: "); });
+        return sim.runUntil([this] { return sim.terminal.endsWith("ANotch: OFF\r\ncmd: "); }, 5000);
     }
 
-    // What the modem got over Telnet from the update command on.
+    // Whether what the modem got is seen: over Telnet, or on the clock on either link.
+    bool seesModemBytes() const { return onClock || sim.kind == LinkKind::Lan; }
+    const QByteArray &modemReceived() const
+    {
+        if constexpr (onClock)
+            return sim.side.received;
+        else
+            return sim.modemReceived;
+    }
+
+    // What the modem got from the update command on.
     QByteArray updateBytes() const
     {
-        const qsizetype at = sim.modemReceived.indexOf("UPDATE\r");
-        return at < 0 ? QByteArray() : sim.modemReceived.mid(at);
+        const qsizetype at = modemReceived().indexOf("UPDATE\r");
+        return at < 0 ? QByteArray() : modemReceived().mid(at);
     }
 
     QString lastEvent() const { return sim.messages().isEmpty() ? QString() : sim.messages().last(); }
@@ -139,8 +154,10 @@ public:
         }
     }
 
+    static constexpr bool onClock = std::is_same_v<Sim, ClockSimLink>;
+
     QTemporaryDir dir;
-    SimLink sim;
+    Sim sim;
     ModemIdentifier identifier{sim.link, sim.log, sim.dialogs, defaultIdentificationMask};
     FirmwareUpdate update{sim.link, identifier, sim.dialogs, sim.log};
     BusyLock busy;
@@ -152,6 +169,9 @@ public:
     int range = -1;
     int finishedCount = 0;
 };
+
+using FirmwareFixture = FirmwareParts<SimLink>;
+using ClockFirmwareFixture = FirmwareParts<ClockSimLink>;
 
 inline const QDate imageDate(2025, 6, 1);   // newer than the simulated flash
 

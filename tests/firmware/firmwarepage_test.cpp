@@ -8,7 +8,7 @@
 #include "modemcmd/identification.h"
 #include "modemcmd/identmask.h"
 #include "support/jobs.h"
-#include "support/simlink.h"
+#include "support/simonclock.h"
 #include "webfixture.h"
 
 #include <QComboBox>
@@ -29,11 +29,13 @@ using test::waitFor;
 
 // The FIRMWARE page on a simulated KR-330 with a firmware web server on
 // 127.0.0.1 serving a folder of the test's own (the demo catalogue unless a
-// test writes another).
-class FirmwarePageTest : public ::testing::Test
+// test writes another). The modem's time runs on the hand-driven clock, the
+// web server's in real time: a wait for the modem moves the clock, a wait for
+// the web server lets real time pass.
+class FirmwarePageOnClockTest : public ::testing::Test
 {
 protected:
-    FirmwarePageTest()
+    FirmwarePageOnClockTest()
     {
         QLocale::setDefault(QLocale::c());
         QObject::connect(&sim.link.conversation(), &ModemConversation::busyChanged, &busy, &BusyLock::setLocked);
@@ -56,7 +58,7 @@ protected:
 
     bool identify()
     {
-        return sim.connect() && test::detectModem(identifier) == true;
+        return sim.connect() && test::detectModem(identifier, sim) == true;
     }
 
     TMyButton *button(const char *name) const { return page->findChild<TMyButton *>(QLatin1String(name)); }
@@ -73,11 +75,12 @@ protected:
         return items;
     }
 
-    // Clicks "get firmware list" and waits for the answer (and for the
-    // identification before it on a closed link).
+    // Clicks "get firmware list" and waits for the identification before it
+    // on a closed link, and then for the answer.
     void getList()
     {
         button("mbtnGetWebInfo")->click();
+        ASSERT_TRUE(sim.runUntil([this] { return !sim.link.conversation().isBusy(); }, 15000));
         ASSERT_TRUE(waitFor([this] { return !sim.link.conversation().isBusy() && !webUpdate->isFetching(); }, 15000));
     }
     void download()
@@ -93,7 +96,7 @@ protected:
 
     test::WebServerFixture web;
     QTemporaryDir app;
-    test::SimLink sim;
+    test::ClockSimLink sim;
     BusyLock busy;
     ModemIdentifier identifier{sim.link, sim.log, sim.dialogs, defaultIdentificationMask};
     FirmwareUpdate update{sim.link, identifier, sim.dialogs, sim.log};
@@ -101,7 +104,7 @@ protected:
     std::unique_ptr<FirmwarePage> page;
 };
 
-TEST_F(FirmwarePageTest, StartsWithTheHintAndNothingToDownload)
+TEST_F(FirmwarePageOnClockTest, StartsWithTheHintAndNothingToDownload)
 {
     makePage();
     EXPECT_EQ(listItems(), QStringList{"Please click 'get firmware list' button to load firmware list from web server!"});
@@ -116,7 +119,7 @@ TEST_F(FirmwarePageTest, StartsWithTheHintAndNothingToDownload)
     EXPECT_EQ(label("lblWebServer"), QStringLiteral("Firmware web server: ") + web.server.baseUrl());
 }
 
-TEST_F(FirmwarePageTest, FromTheListToTheImageOfAKr330)
+TEST_F(FirmwarePageOnClockTest, FromTheListToTheImageOfAKr330)
 {
     demoCatalogue();
     makePage();
@@ -160,7 +163,7 @@ TEST_F(FirmwarePageTest, FromTheListToTheImageOfAKr330)
 }
 
 // The whole path an operator takes: the list, the download, "update firmware", "UPDATE: END".
-TEST_F(FirmwarePageTest, FromTheListToTheFlashedImage)
+TEST_F(FirmwarePageOnClockTest, FromTheListToTheFlashedImage)
 {
     demoCatalogue();
     makePage();
@@ -172,13 +175,13 @@ TEST_F(FirmwarePageTest, FromTheListToTheFlashedImage)
 
     button("mbtnUpdate")->click();
     EXPECT_TRUE(update.isRunning());
-    ASSERT_TRUE(waitFor([this] { return !update.isRunning(); }, 30000));
+    ASSERT_TRUE(sim.runUntil([this] { return !update.isRunning(); }, 30000));
     EXPECT_EQ(status(), QStringLiteral("UPDATE: END"));
     EXPECT_EQ(label("lblHttpSpeed"), QStringLiteral("Byte 100000 of 100000 / Sector 391 of 391"));
     EXPECT_EQ(bar()->position(), 391);
     QByteArray sectors = image;
     sectors.append(391 * 256 - image.size(), '\0');   // the last sector is filled with zeros
-    EXPECT_EQ(sim.simulator.modem().flashedImage(), sectors);
+    EXPECT_EQ(sim.modem().flashedImage(), sectors);
     ASSERT_EQ(sim.dialogs.boxes.size(), 1);
     EXPECT_EQ(sim.dialogs.boxes[0].kind, QStringLiteral("info"));
     EXPECT_TRUE(sim.dialogs.boxes[0].text.startsWith(
@@ -191,18 +194,18 @@ TEST_F(FirmwarePageTest, FromTheListToTheFlashedImage)
     EXPECT_TRUE(button("mbtnUpdate")->isEnabled());
     // The terminal receives again.
     ASSERT_TRUE(sim.type("ANotch"));
-    EXPECT_TRUE(waitFor([this] { return sim.terminal.endsWith("ANotch: OFF\r\ncmd: "); }));
+    EXPECT_TRUE(sim.runUntil([this] { return sim.terminal.endsWith("ANotch: OFF\r\ncmd: "); }, 5000));
 }
 
 // On a closed link the list connects and identifies as "con modem" does,
 // and shows the identified model's firmware.
-TEST_F(FirmwarePageTest, TheListOnAClosedLinkConnectsAndIdentifiesFirst)
+TEST_F(FirmwarePageOnClockTest, TheListOnAClosedLinkConnectsAndIdentifiesFirst)
 {
     demoCatalogue();
     makePage();
     getList();
     EXPECT_TRUE(sim.link.isModemOpen());
-    EXPECT_TRUE(sim.modemReceived.contains("VER ##"));
+    EXPECT_TRUE(sim.side.received.contains("VER ##"));
     EXPECT_EQ(listItems(), (QStringList{"kr330_v216", "kr330_v217beta"}));
     EXPECT_TRUE(list()->isEnabled());
     EXPECT_EQ(status(), QStringLiteral("Please select firmware file and press DOWNLOAD."));
@@ -210,18 +213,18 @@ TEST_F(FirmwarePageTest, TheListOnAClosedLinkConnectsAndIdentifiesFirst)
 }
 
 // On an open link the list is the last identification's: not a byte to the modem.
-TEST_F(FirmwarePageTest, TheListOnAnOpenLinkDoesNotIdentifyAgain)
+TEST_F(FirmwarePageOnClockTest, TheListOnAnOpenLinkDoesNotIdentifyAgain)
 {
     demoCatalogue();
     makePage();
     ASSERT_TRUE(identify());
-    sim.modemReceived.clear();
+    sim.side.received.clear();
     getList();
-    EXPECT_TRUE(sim.modemReceived.isEmpty());
+    EXPECT_TRUE(sim.side.received.isEmpty());
     EXPECT_EQ(listItems(), (QStringList{"kr330_v216", "kr330_v217beta"}));
 }
 
-TEST_F(FirmwarePageTest, WithoutALinkNothingHappens)
+TEST_F(FirmwarePageOnClockTest, WithoutALinkNothingHappens)
 {
     demoCatalogue();
     makePage();
@@ -232,7 +235,7 @@ TEST_F(FirmwarePageTest, WithoutALinkNothingHappens)
     EXPECT_TRUE(web.server.requestLog().isEmpty());
 }
 
-TEST_F(FirmwarePageTest, WithoutAServerThePageSaysHowToSetIt)
+TEST_F(FirmwarePageOnClockTest, WithoutAServerThePageSaysHowToSetIt)
 {
     for (const QString &setting : {QString(), QStringLiteral("ftp://127.0.0.1")}) {
         makePage(setting);
@@ -250,7 +253,7 @@ TEST_F(FirmwarePageTest, WithoutAServerThePageSaysHowToSetIt)
     EXPECT_TRUE(web.server.requestLog().isEmpty());
 }
 
-TEST_F(FirmwarePageTest, AFailedListRequestSaysSo)
+TEST_F(FirmwarePageOnClockTest, AFailedListRequestSaysSo)
 {
     demoCatalogue();
     makePage();
@@ -269,7 +272,7 @@ TEST_F(FirmwarePageTest, AFailedListRequestSaysSo)
     EXPECT_EQ(listItems(), QStringList{"Please click 'get firmware list' button to load firmware list from web server!"});
 }
 
-TEST_F(FirmwarePageTest, EntriesThatAreNoPlainNamesAreLeftOut)
+TEST_F(FirmwarePageOnClockTest, EntriesThatAreNoPlainNamesAreLeftOut)
 {
     QByteArray versions = "H1:a:../../outside.zip\r\nH1:b:ok.zip\r\nH1:c:sub/x.zip\r\n";
     for (int i = 0; i < 6; ++i)
@@ -287,7 +290,7 @@ TEST_F(FirmwarePageTest, EntriesThatAreNoPlainNamesAreLeftOut)
                           "\"../2\": a \"..\" segment; and 3 more"});
 }
 
-TEST_F(FirmwarePageTest, AListOfShortLinesShowsAtMost1000Entries)
+TEST_F(FirmwarePageOnClockTest, AListOfShortLinesShowsAtMost1000Entries)
 {
     QByteArray versions;
     for (int i = 0; i < 150000; ++i)
@@ -303,7 +306,7 @@ TEST_F(FirmwarePageTest, AListOfShortLinesShowsAtMost1000Entries)
               QStringList{"1FIRMWARE LIST: 149000 more entries left out: the list shows at most 1000"});
 }
 
-TEST_F(FirmwarePageTest, ASlowListCanBeStopped)
+TEST_F(FirmwarePageOnClockTest, ASlowListCanBeStopped)
 {
     demoCatalogue();
     web.server.setTrickle(200);   // a byte every 200 ms: no request ever times out
@@ -327,7 +330,7 @@ TEST_F(FirmwarePageTest, ASlowListCanBeStopped)
     EXPECT_EQ(listItems(), (QStringList{"kr330_v216", "kr330_v217beta"}));
 }
 
-TEST_F(FirmwarePageTest, AListThatTakesTooLongIsGivenUp)
+TEST_F(FirmwarePageOnClockTest, AListThatTakesTooLongIsGivenUp)
 {
     demoCatalogue();
     web.server.setTrickle(100);
@@ -341,7 +344,7 @@ TEST_F(FirmwarePageTest, AListThatTakesTooLongIsGivenUp)
     EXPECT_EQ(button("mbtnGetWebInfo")->caption(), QStringLiteral("get firmware list from web server"));
 }
 
-TEST_F(FirmwarePageTest, TheListComesOnlyFromTheServerSet)
+TEST_F(FirmwarePageOnClockTest, TheListComesOnlyFromTheServerSet)
 {
     demoCatalogue();
     test::WebServerFixture other;   // another port on 127.0.0.1 is another server
@@ -357,7 +360,7 @@ TEST_F(FirmwarePageTest, TheListComesOnlyFromTheServerSet)
     EXPECT_TRUE(other.server.requestLog().isEmpty());
 }
 
-TEST_F(FirmwarePageTest, AFailedHeadSkipsOnlyThatFile)
+TEST_F(FirmwarePageOnClockTest, AFailedHeadSkipsOnlyThatFile)
 {
     demoCatalogue();
     makePage();
@@ -371,7 +374,7 @@ TEST_F(FirmwarePageTest, AFailedHeadSkipsOnlyThatFile)
     EXPECT_TRUE(sim.messages().filter(QStringLiteral("kr330_v216.txt skipped")).size() == 1);
 }
 
-TEST_F(FirmwarePageTest, AFailedDownloadLeavesNoImage)
+TEST_F(FirmwarePageOnClockTest, AFailedDownloadLeavesNoImage)
 {
     demoCatalogue();
     makePage();
@@ -394,7 +397,7 @@ TEST_F(FirmwarePageTest, AFailedDownloadLeavesNoImage)
     EXPECT_EQ(firmFile(), entryFile(QStringLiteral("kr330_v216"), QStringLiteral("kr330_v216.kr3")));
 }
 
-TEST_F(FirmwarePageTest, TwoImagesAndAHostileMember)
+TEST_F(FirmwarePageOnClockTest, TwoImagesAndAHostileMember)
 {
     web.put(QStringLiteral("versions"), "H1:2024-01-01:two.zip\r\n");
     web.put(QStringLiteral("beta"), "");
@@ -414,7 +417,7 @@ TEST_F(FirmwarePageTest, TwoImagesAndAHostileMember)
     EXPECT_TRUE(button("mbtnUpdate")->isEnabled());
 }
 
-TEST_F(FirmwarePageTest, AnArchiveWithoutAnImageDisablesTheUpdate)
+TEST_F(FirmwarePageOnClockTest, AnArchiveWithoutAnImageDisablesTheUpdate)
 {
     web.put(QStringLiteral("versions"), "H1:x:none.zip\r\n");
     web.put(QStringLiteral("beta"), "");
@@ -428,7 +431,7 @@ TEST_F(FirmwarePageTest, AnArchiveWithoutAnImageDisablesTheUpdate)
     EXPECT_TRUE(firmFile().isEmpty());
 }
 
-TEST_F(FirmwarePageTest, TheDownloadButtonStopsARunningDownload)
+TEST_F(FirmwarePageOnClockTest, TheDownloadButtonStopsARunningDownload)
 {
     web.put(QStringLiteral("versions"), "H1:x:big.zip\r\n");
     web.put(QStringLiteral("beta"), "");
@@ -450,13 +453,13 @@ TEST_F(FirmwarePageTest, TheDownloadButtonStopsARunningDownload)
     EXPECT_TRUE(sim.messages().contains(QStringLiteral("1  big.zip: download stopped")));
 }
 
-TEST_F(FirmwarePageTest, ALocalFilePassesTheGateFirst)
+TEST_F(FirmwarePageOnClockTest, ALocalFilePassesTheGateFirst)
 {
     makePage();
     // No link to be had: no modem.
     sim.link.setComLan(clNil);
     button("MyButton2")->click();
-    ASSERT_TRUE(waitFor([this] { return !sim.link.conversation().isBusy(); }, 15000));
+    ASSERT_TRUE(sim.runUntil([this] { return !sim.link.conversation().isBusy(); }, 15000));
     ASSERT_FALSE(sim.dialogs.texts(QStringLiteral("error")).isEmpty());
     EXPECT_EQ(sim.dialogs.texts(QStringLiteral("error")).constLast(), QStringLiteral("Modem not detected!"));
     EXPECT_TRUE(sim.dialogs.fileRequests.isEmpty());
@@ -468,13 +471,13 @@ TEST_F(FirmwarePageTest, ALocalFilePassesTheGateFirst)
     sim.dialogs.boxes.clear();
     page->myButton2Click();
     EXPECT_EQ(sim.dialogs.texts(QStringLiteral("info")), QStringList{sim.link.conversation().busyMessage()});
-    EXPECT_TRUE(sim.modemReceived.isEmpty());
+    EXPECT_TRUE(sim.side.received.isEmpty());
     other->end();
 
     sim.dialogs.boxes.clear();
     sim.dialogs.fileAnswers = {QStringLiteral("/somewhere/image.kr3")};
     button("MyButton2")->click();
-    ASSERT_TRUE(waitFor([this] { return !sim.link.conversation().isBusy(); }, 15000));
+    ASSERT_TRUE(sim.runUntil([this] { return !sim.link.conversation().isBusy(); }, 15000));
     EXPECT_TRUE(sim.dialogs.boxes.isEmpty());
     ASSERT_EQ(sim.dialogs.fileRequests.size(), 1);
     EXPECT_EQ(sim.dialogs.fileRequests.front().folder, webFolder());
@@ -485,11 +488,11 @@ TEST_F(FirmwarePageTest, ALocalFilePassesTheGateFirst)
 
     // Cancelling keeps the field.
     button("MyButton2")->click();
-    ASSERT_TRUE(waitFor([this] { return sim.dialogs.fileRequests.size() == 2; }, 15000));
+    ASSERT_TRUE(sim.runUntil([this] { return sim.dialogs.fileRequests.size() == 2; }, 15000));
     EXPECT_EQ(firmFile(), QStringLiteral("/somewhere/image.kr3"));
 }
 
-TEST_F(FirmwarePageTest, TheUpdateShowsItsProgressOnThePage)
+TEST_F(FirmwarePageOnClockTest, TheUpdateShowsItsProgressOnThePage)
 {
     makePage();
     update.progress().setStatus(QStringLiteral("UPDATE: GO"));
@@ -512,20 +515,20 @@ TEST_F(FirmwarePageTest, TheUpdateShowsItsProgressOnThePage)
     // "update firmware" hands the field to the update, which answers the operator;
     // the page keeps how it ended until the next update starts.
     button("mbtnUpdate")->click();
-    ASSERT_TRUE(waitFor([this] { return !update.isRunning(); }, 15000));
+    ASSERT_TRUE(sim.runUntil([this] { return !update.isRunning(); }, 15000));
     EXPECT_FALSE(sim.dialogs.boxes.isEmpty());
     EXPECT_TRUE(label("lblUpdResult").startsWith(QStringLiteral("Firmware update failed!\n"))) << label("lblUpdResult").toStdString();
     EXPECT_EQ(label("lblUpdResult"), update.result().text());
     button("mbtnUpdate")->click();
     ASSERT_TRUE(update.isRunning());
     EXPECT_TRUE(label("lblUpdResult").isEmpty());
-    ASSERT_TRUE(waitFor([this] { return !update.isRunning(); }, 15000));
+    ASSERT_TRUE(sim.runUntil([this] { return !update.isRunning(); }, 15000));
     EXPECT_EQ(label("lblUpdResult"), update.result().text());
 }
 
 // An archive that would fill the disk, and one that would fill the log,
 // are refused as soon as their directory is read; the window goes on.
-TEST_F(FirmwarePageTest, BombArchivesAreRefusedAndLeaveNothing)
+TEST_F(FirmwarePageOnClockTest, BombArchivesAreRefusedAndLeaveNothing)
 {
     web.put(QStringLiteral("versions"), "H1:x:zeros.zip\r\nH1:x:many.zip\r\n");
     web.put(QStringLiteral("beta"), "");
@@ -558,7 +561,7 @@ TEST_F(FirmwarePageTest, BombArchivesAreRefusedAndLeaveNothing)
     }
 }
 
-TEST_F(FirmwarePageTest, StopAlsoStopsTheUnpacking)
+TEST_F(FirmwarePageOnClockTest, StopAlsoStopsTheUnpacking)
 {
     web.put(QStringLiteral("versions"), "H1:x:big.zip\r\n");
     web.put(QStringLiteral("beta"), "");
@@ -584,7 +587,7 @@ TEST_F(FirmwarePageTest, StopAlsoStopsTheUnpacking)
     }
 }
 
-TEST_F(FirmwarePageTest, TextFromOutsideIsNeverMarkup)
+TEST_F(FirmwarePageOnClockTest, TextFromOutsideIsNeverMarkup)
 {
     makePage(QStringLiteral("<a href=\"http://example.invalid/\">x</a>\u202E"));
     const QList<QLabel *> labels = page->findChildren<QLabel *>();

@@ -8,100 +8,142 @@ namespace z7 {
 namespace {
 
 using test::ack;
+using test::ClockFirmwareFixture;
 using test::FirmwareFixture;
 using test::firmwareImage;
 using test::imageDate;
 using test::LinkKind;
 using test::zeroFilled;
 
-class FirmwareUpdateTest : public ::testing::TestWithParam<LinkKind>, public FirmwareFixture
+// The update over both links: on the hand-driven clock, and over TCP for
+// the whole image.
+template <class Fixture>
+class FirmwareUpdateOn : public ::testing::TestWithParam<LinkKind>, public Fixture
 {
 protected:
-    FirmwareUpdateTest()
-        : FirmwareFixture(GetParam())
+    FirmwareUpdateOn()
+        : Fixture(GetParam())
     {
+    }
+
+    void theModemGetsTheWholeImageZeroFilled()
+    {
+        const QByteArray image = firmwareImage(10 * 256 + 100, imageDate);
+        const QString file = this->writeImage(image);
+        ASSERT_TRUE(this->run(file));
+        EXPECT_EQ(this->sim.modem().flashedImage(), zeroFilled(image, 256));
+        EXPECT_EQ(this->sim.dialogs.boxes.size(), 1);
+        this->expectResult(UpdateResult::Kind::Done);
+        const QStringList expected = {
+            QStringLiteral("UPDATE: GO"), QStringLiteral("UPDATE: Update comand send..."),
+            QStringLiteral("UPDATE: Update ACK send..."), QStringLiteral("UPDATE: Read flach info..."),
+            QStringLiteral("UPDATE: Check date info..."), QStringLiteral("UPDATE: Initialize file transfer..."),
+        };
+        EXPECT_EQ(this->statuses.mid(0, expected.size()), expected);
+        EXPECT_EQ(this->statuses.count(QStringLiteral("UPDATE: ACK file transfer...")), 12);   // the count and 11 sectors
+        EXPECT_EQ(this->range, 11);
+        EXPECT_EQ(this->progressTexts.last(), QStringLiteral("Byte 2660 of 2660 / Sector 11 of 11"));
+        EXPECT_EQ(this->sim.link.ModemData.astrFlashChipTyp, "AT29C020");
+        EXPECT_EQ(this->update.flashDate(), QDate(2024, 1, 15));
+        const QString last = this->lastEvent();
+        EXPECT_TRUE(last.startsWith(QStringLiteral("0FIRMWARE UPDATE: done: 2660 bytes in 11 sectors of 256 bytes written in ")))
+            << last.toStdString();
+        EXPECT_TRUE(last.endsWith(QStringLiteral(" bytes/s)"))) << last.toStdString();
+        EXPECT_EQ(this->update.result().outcome, UpdateOutcome::Done);
+        EXPECT_EQ(this->update.result().bytesDone, 2660);
+        EXPECT_EQ(this->update.result().sectorsDone, 11);
+        EXPECT_EQ(this->pageLabel("lblUpdImage"), QStringLiteral("Image: 2660 bytes, dated ") + shortDateText(imageDate));
+        EXPECT_EQ(this->pageLabel("lblUpdFlash"),
+                  QStringLiteral("Flash: Atmel AT29C020 (maker 1F, device DA), 262144 bytes, dated ")
+                      + shortDateText(QDate(2024, 1, 15)));
+        this->expectEndedCleanly(file);
+        EXPECT_TRUE(this->modemAnswersOnTheTerminal());
     }
 };
 
+using FirmwareUpdateTest = FirmwareUpdateOn<FirmwareFixture>;
+using FirmwareUpdateOnClockTest = FirmwareUpdateOn<ClockFirmwareFixture>;
+
 TEST_P(FirmwareUpdateTest, TheModemGetsTheWholeImageZeroFilled)
 {
-    const QByteArray image = firmwareImage(10 * 256 + 100, imageDate);
-    const QString file = writeImage(image);
-    ASSERT_TRUE(run(file));
-    EXPECT_EQ(sim.simulator.modem().flashedImage(), zeroFilled(image, 256));
-    EXPECT_EQ(sim.dialogs.boxes.size(), 1);
-    expectResult(UpdateResult::Kind::Done);
-    const QStringList expected = {
-        QStringLiteral("UPDATE: GO"), QStringLiteral("UPDATE: Update comand send..."),
-        QStringLiteral("UPDATE: Update ACK send..."), QStringLiteral("UPDATE: Read flach info..."),
-        QStringLiteral("UPDATE: Check date info..."), QStringLiteral("UPDATE: Initialize file transfer..."),
-    };
-    EXPECT_EQ(statuses.mid(0, expected.size()), expected);
-    EXPECT_EQ(statuses.count(QStringLiteral("UPDATE: ACK file transfer...")), 12);   // the count and 11 sectors
-    EXPECT_EQ(range, 11);
-    EXPECT_EQ(progressTexts.last(), QStringLiteral("Byte 2660 of 2660 / Sector 11 of 11"));
-    EXPECT_EQ(sim.link.ModemData.astrFlashChipTyp, "AT29C020");
-    EXPECT_EQ(update.flashDate(), QDate(2024, 1, 15));
-    EXPECT_TRUE(lastEvent().startsWith(QStringLiteral("0FIRMWARE UPDATE: done: 2660 bytes in 11 sectors of 256 bytes written in ")))
-        << lastEvent().toStdString();
-    EXPECT_TRUE(lastEvent().endsWith(QStringLiteral(" bytes/s)"))) << lastEvent().toStdString();
-    EXPECT_EQ(update.result().outcome, UpdateOutcome::Done);
-    EXPECT_EQ(update.result().bytesDone, 2660);
-    EXPECT_EQ(update.result().sectorsDone, 11);
-    EXPECT_EQ(pageLabel("lblUpdImage"), QStringLiteral("Image: 2660 bytes, dated ") + shortDateText(imageDate));
-    EXPECT_EQ(pageLabel("lblUpdFlash"), QStringLiteral("Flash: Atmel AT29C020 (maker 1F, device DA), 262144 bytes, dated ")
-                                            + shortDateText(QDate(2024, 1, 15)));
-    expectEndedCleanly(file);
-    EXPECT_TRUE(modemAnswersOnTheTerminal());
+    theModemGetsTheWholeImageZeroFilled();
 }
 
-TEST_P(FirmwareUpdateTest, ASecondPressWhileItRunsIsRefusedAndSendsNothing)
+TEST_P(FirmwareUpdateOnClockTest, TheModemGetsTheWholeImageZeroFilled)
+{
+    theModemGetsTheWholeImageZeroFilled();
+}
+
+TEST_P(FirmwareUpdateOnClockTest, ASecondPressWhileItRunsIsRefusedAndSendsNothing)
 {
     const QByteArray image = firmwareImage(40 * 256, imageDate);
     const QString file = writeImage(image);
     ASSERT_TRUE(sim.connect());
     ASSERT_TRUE(update.startUpdate(file));
-    ASSERT_TRUE(test::waitFor([this] { return update.sectorsDone() >= 2; }));
+    ASSERT_TRUE(sim.runUntil([this] { return update.sectorsDone() >= 2; }, 5000));
     const qint64 sent = sim.link.ModemData.intTxBytes;
     EXPECT_FALSE(update.startUpdate(file));
     EXPECT_EQ(sim.link.ModemData.intTxBytes, sent);
     ASSERT_EQ(sim.dialogs.texts(QStringLiteral("info")).size(), 1);
     EXPECT_TRUE(sim.dialogs.texts(QStringLiteral("info"))[0].contains(QStringLiteral("FIRMWARE UPDATE")));
-    ASSERT_TRUE(test::waitFor([this] { return !update.isRunning(); }, 30000));
-    EXPECT_EQ(sim.simulator.modem().flashedImage(), image);
+    ASSERT_TRUE(sim.runUntil([this] { return !update.isRunning(); }, 30000));
+    EXPECT_EQ(sim.modem().flashedImage(), image);
     expectEndedCleanly(file);
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, FirmwareUpdateTest, ::testing::Values(LinkKind::Lan, LinkKind::Serial),
+INSTANTIATE_TEST_SUITE_P(Links, FirmwareUpdateTest, ::testing::Values(LinkKind::Lan), test::linkTestName);
+INSTANTIATE_TEST_SUITE_P(Links, FirmwareUpdateOnClockTest, ::testing::Values(LinkKind::Lan, LinkKind::Serial),
                          test::linkTestName);
 
-// The same on lines that answer late, in pieces, with status lines, at 115200 baud.
-class FirmwareRealLineTest : public ::testing::TestWithParam<test::RealLineCase>, public FirmwareFixture
+// The same on lines that answer late, in pieces, with status lines, at 115200
+// baud: every line on the clock, the line with everything at once over TCP
+// and the pseudo-terminal.
+template <class Fixture>
+class FirmwareOnLine : public ::testing::TestWithParam<test::RealLineCase>, public Fixture
 {
 protected:
-    FirmwareRealLineTest()
-        : FirmwareFixture(GetParam().link)
+    FirmwareOnLine()
+        : Fixture(GetParam().link)
     {
-        test::putOnRealLine(sim.simulator, GetParam().realLine.line);
+    }
+
+    void theImageArrivesWhole()
+    {
+        const QByteArray image = firmwareImage(6 * 256 + 1, imageDate);
+        const QString file = this->writeImage(image);
+        ASSERT_TRUE(this->run(file, 60000));
+        EXPECT_EQ(this->sim.dialogs.boxes.size(), 1) << this->sim.dialogs.boxes.value(0).text.toStdString();
+        this->expectResult(UpdateResult::Kind::Done);
+        EXPECT_EQ(this->sim.modem().flashedImage(), zeroFilled(image, 256));
+        this->expectEndedCleanly(file);
+        EXPECT_TRUE(this->modemAnswersOnTheTerminal());
     }
 };
 
+using FirmwareRealLineTest = FirmwareOnLine<FirmwareFixture>;
+using FirmwareRealLineOnClockTest = FirmwareOnLine<ClockFirmwareFixture>;
+
 TEST_P(FirmwareRealLineTest, TheImageArrivesWhole)
 {
-    const QByteArray image = firmwareImage(6 * 256 + 1, imageDate);
-    const QString file = writeImage(image);
-    ASSERT_TRUE(run(file, 60000));
-    EXPECT_EQ(sim.dialogs.boxes.size(), 1) << sim.dialogs.boxes.value(0).text.toStdString();
-    expectResult(UpdateResult::Kind::Done);
-    EXPECT_EQ(sim.simulator.modem().flashedImage(), zeroFilled(image, 256));
-    expectEndedCleanly(file);
-    EXPECT_TRUE(modemAnswersOnTheTerminal());
+    test::putOnRealLine(sim.simulator, GetParam().realLine.line);
+    theImageArrivesWhole();
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, FirmwareRealLineTest, ::testing::ValuesIn(test::realLineCases()),
+TEST_P(FirmwareRealLineOnClockTest, TheImageArrivesWhole)
+{
+    sim.side.baud = sim::ModemSimulator::serialLineBaud;
+    sim.modem().setLine(GetParam().realLine.line);
+    theImageArrivesWhole();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, FirmwareRealLineOnClockTest, ::testing::ValuesIn(test::realLineCases()),
+                         test::realLineCaseName);
+INSTANTIATE_TEST_SUITE_P(Lines, FirmwareRealLineTest,
+                         ::testing::Values(test::RealLineCase{LinkKind::Lan, test::realLines[4]},
+                                           test::RealLineCase{LinkKind::Serial, test::realLines[4]}),
                          test::realLineCaseName);
 
-// The exchange byte by byte on the network side, for the sector sizes of the chips.
+// The exchange byte by byte, for the sector sizes of the chips.
 struct ShapeCase
 {
     const char *name;
@@ -111,31 +153,31 @@ struct ShapeCase
     const char *countHex;
 };
 
-class TransferShapeTest : public ::testing::TestWithParam<ShapeCase>, public FirmwareFixture
+class TransferShapeOnClockTest : public ::testing::TestWithParam<ShapeCase>, public ClockFirmwareFixture
 {
 protected:
-    TransferShapeTest()
-        : FirmwareFixture(LinkKind::Lan)
+    TransferShapeOnClockTest()
+        : ClockFirmwareFixture(LinkKind::Lan)
     {
     }
 };
 
-TEST_P(TransferShapeTest, AnnouncesTheSectorsAndZeroFillsOnlyTheLast)
+TEST_P(TransferShapeOnClockTest, AnnouncesTheSectorsAndZeroFillsOnlyTheLast)
 {
     const ShapeCase &c = GetParam();
-    sim.simulator.modem().flash.device = c.device;
+    sim.modem().flash.device = c.device;
     const QByteArray image = firmwareImage(c.imageSize, imageDate);
     const QString file = writeImage(image);
     ASSERT_TRUE(run(file));
     const QByteArray sectors = zeroFilled(image, c.sectorSize);
     EXPECT_EQ(updateBytes(), QByteArray("UPDATE\r") + ack + ack + QByteArray::fromHex(c.countHex) + sectors);
-    EXPECT_EQ(sim.simulator.modem().flashedImage(), sectors);
+    EXPECT_EQ(sim.modem().flashedImage(), sectors);
     EXPECT_EQ(progressTexts.last(),
               FirmwareUpdate::progressText(c.imageSize, c.imageSize, sectors.size() / c.sectorSize, sectors.size() / c.sectorSize));
     expectEndedCleanly(file);
 }
 
-INSTANTIATE_TEST_SUITE_P(Chips, TransferShapeTest, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Chips, TransferShapeOnClockTest, ::testing::Values(
     ShapeCase{"ExactSectors", 0xDA, 256, 1024, "0004"},
     ShapeCase{"Image1000On256", 0xDA, 256, 1000, "0004"},     // 232 image bytes and 24 zeros in sector 4
     ShapeCase{"Image1000On128", 0x5D, 128, 1000, "0008"},
@@ -147,21 +189,21 @@ INSTANTIATE_TEST_SUITE_P(Chips, TransferShapeTest, ::testing::Values(
 TEST(FirmwareSerialSide, A64KiBSectorHasTheTimeToCrossTheLineBeforeItsAckIsDue)
 {
     FirmwareFixture f(LinkKind::Serial);   // 115200 baud: 5.7 s for one sector
-    f.sim.simulator.modem().flash.maker = 0x01;
-    f.sim.simulator.modem().flash.device = 0xA4;   // Am29F040, 65535-byte sectors
+    f.sim.modem().flash.maker = 0x01;
+    f.sim.modem().flash.device = 0xA4;   // Am29F040, 65535-byte sectors
     const QByteArray image = firmwareImage(1000, imageDate);
     const QString file = f.writeImage(image);
     ASSERT_TRUE(f.run(file));
     EXPECT_EQ(f.sim.dialogs.boxes.size(), 1) << f.sim.dialogs.boxes.value(0).text.toStdString();
     f.expectResult(UpdateResult::Kind::Done);
-    EXPECT_EQ(f.sim.simulator.modem().flashedImage(), zeroFilled(image, 65535));
+    EXPECT_EQ(f.sim.modem().flashedImage(), zeroFilled(image, 65535));
     f.expectEndedCleanly(file);
 }
 
-TEST(FirmwareProgress, TheLabelCountsBytesAndSectorsAfterEachSector)
+TEST(FirmwareProgressOnClock, TheLabelCountsBytesAndSectorsAfterEachSector)
 {
-    FirmwareFixture f(LinkKind::Lan);
-    f.sim.simulator.modem().flash.device = 0xD5;   // 128-byte sectors
+    test::ClockFirmwareFixture f(LinkKind::Lan);
+    f.sim.modem().flash.device = 0xD5;   // 128-byte sectors
     const QString file = f.writeImage(firmwareImage(1000, imageDate));
     ASSERT_TRUE(f.run(file));
     EXPECT_EQ(f.range, 8);
@@ -184,21 +226,21 @@ const QString unknownStamp = QStringLiteral("Unknown flash time stamp!\n\rDo you
 const QString notNewer =
     QStringLiteral("Flash time stamp higher or the same then file time stamp!\n\rDo you want abort?");
 
-class DateQuestionTest : public ::testing::TestWithParam<QuestionCase>, public FirmwareFixture
+class DateQuestionOnClockTest : public ::testing::TestWithParam<QuestionCase>, public ClockFirmwareFixture
 {
 protected:
-    DateQuestionTest()
-        : FirmwareFixture(LinkKind::Lan)
+    DateQuestionOnClockTest()
+        : ClockFirmwareFixture(LinkKind::Lan)
     {
     }
 };
 
-TEST_P(DateQuestionTest, AsksOnlyWhenTheImageIsNotNewerOrTheFlashDateUnknown)
+TEST_P(DateQuestionOnClockTest, AsksOnlyWhenTheImageIsNotNewerOrTheFlashDateUnknown)
 {
     const QuestionCase &c = GetParam();
-    sim.simulator.modem().flash.erased = !c.flashDate.isValid();
+    sim.modem().flash.erased = !c.flashDate.isValid();
     if (c.flashDate.isValid())
-        sim.simulator.modem().flash.date = c.flashDate;
+        sim.modem().flash.date = c.flashDate;
     sim.dialogs.confirmAnswers = c.answers;
     const QByteArray image = firmwareImage(700, imageDate);
     const QString file = writeImage(image);
@@ -207,10 +249,10 @@ TEST_P(DateQuestionTest, AsksOnlyWhenTheImageIsNotNewerOrTheFlashDateUnknown)
     EXPECT_EQ(sim.dialogs.boxes.size(), c.questions.size() + 1);   // and the result's
     expectResult(c.completes ? UpdateResult::Kind::Done : UpdateResult::Kind::Stopped);
     if (c.completes) {
-        EXPECT_EQ(sim.simulator.modem().flashedImage(), zeroFilled(image, 256));
+        EXPECT_EQ(sim.modem().flashedImage(), zeroFilled(image, 256));
         EXPECT_FALSE(statuses.contains(QStringLiteral("UPDATE: ABORT")));
     } else {
-        EXPECT_TRUE(sim.simulator.modem().flashedImage().isEmpty());
+        EXPECT_TRUE(sim.modem().flashedImage().isEmpty());
         EXPECT_TRUE(updateBytes().endsWith(QByteArray(1, test::nak)));
         EXPECT_FALSE(updateBytes().contains(QByteArray(1, ack) + ack));   // no sector count went out
         EXPECT_TRUE(lastEvent().startsWith(QStringLiteral("1FIRMWARE UPDATE: stopped before the first sector: the operator")))
@@ -219,7 +261,7 @@ TEST_P(DateQuestionTest, AsksOnlyWhenTheImageIsNotNewerOrTheFlashDateUnknown)
     expectEndedCleanly(file);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dates, DateQuestionTest, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Dates, DateQuestionOnClockTest, ::testing::Values(
     QuestionCase{"FlashOlder", QDate(2025, 5, 31), {}, {}, true},
     QuestionCase{"SameDayNoGoesOn", imageDate, {false}, {notNewer}, true},
     QuestionCase{"SameDayYesAborts", imageDate, {true}, {notNewer}, false},
@@ -229,20 +271,20 @@ INSTANTIATE_TEST_SUITE_P(Dates, DateQuestionTest, ::testing::Values(
     QuestionCase{"ErasedYesAborts", QDate(), {true}, {unknownStamp}, false}),
     [](const ::testing::TestParamInfo<QuestionCase> &p) { return std::string(p.param.name); });
 
-TEST(FirmwareGreeting, ALineEndThatFollowsTheLoaderTextLateIsNoPartOfTheFlashInformation)
+TEST(FirmwareGreetingOnClock, ALineEndThatFollowsTheLoaderTextLateIsNoPartOfTheFlashInformation)
 {
-    FirmwareFixture f(LinkKind::Lan);
+    test::ClockFirmwareFixture f(LinkKind::Lan);
     // After the gate: the loader's greeting leaves in two pieces, " exit." ending
     // the first, its CR LF coming two ticks later in front of the flash information.
     QObject::connect(&f.update.progress(), &JobProgress::statusChanged, [&f](const QString &status) {
         if (status == QStringLiteral("UPDATE: GO"))
-            f.sim.simulator.modem().setLine({.chunkBytes = 60, .chunkPauseMs = 50});
+            f.sim.modem().setLine({.chunkBytes = 60, .chunkPauseMs = 50});
     });
     const QByteArray image = firmwareImage(600, imageDate);
     const QString file = f.writeImage(image);
     ASSERT_TRUE(f.run(file));
     EXPECT_EQ(f.sim.link.ModemData.astrFlashRawData, QByteArray::fromHex("1FDA00002F58"));
-    EXPECT_EQ(f.sim.simulator.modem().flashedImage(), zeroFilled(image, 256));
+    EXPECT_EQ(f.sim.modem().flashedImage(), zeroFilled(image, 256));
     f.expectEndedCleanly(file);
 }
 
@@ -257,25 +299,25 @@ struct RefusalCase
     UpdateOutcome outcome;
 };
 
-class RefusedBeforeStartTest : public ::testing::TestWithParam<RefusalCase>, public FirmwareFixture
+class RefusedBeforeStartOnClockTest : public ::testing::TestWithParam<RefusalCase>, public ClockFirmwareFixture
 {
 protected:
-    RefusedBeforeStartTest()
-        : FirmwareFixture(LinkKind::Lan)
+    RefusedBeforeStartOnClockTest()
+        : ClockFirmwareFixture(LinkKind::Lan)
     {
     }
 };
 
-TEST_P(RefusedBeforeStartTest, ShowsWhyAndNeverStartsTheLoader)
+TEST_P(RefusedBeforeStartOnClockTest, ShowsWhyAndNeverStartsTheLoader)
 {
     const RefusalCase &c = GetParam();
-    sim.simulator.modem().identity.modelLetter = c.modelLetter;
+    sim.modem().identity.modelLetter = c.modelLetter;
     QString file = dir.filePath(QString::fromLatin1(c.fileName));
     if (c.imageSize >= 0)
         file = writeImage(firmwareImage(c.imageSize, imageDate), QString::fromLatin1(c.fileName));
     ASSERT_TRUE(sim.connect());
     ASSERT_TRUE(update.startUpdate(file));
-    ASSERT_TRUE(test::waitFor([this] { return !update.isRunning(); }, 10000));
+    ASSERT_TRUE(sim.runUntil([this] { return !update.isRunning(); }, 10000));
     const QString expected = c.modelLetter == kr330Model().letter ? QString::fromLatin1(c.text) + QStringLiteral("\n\r") + file
                                                                   : QString::fromLatin1(c.text);
     EXPECT_EQ(sim.dialogs.texts(QString::fromLatin1(c.box)), QStringList{expected});
@@ -290,10 +332,10 @@ TEST_P(RefusedBeforeStartTest, ShowsWhyAndNeverStartsTheLoader)
     EXPECT_FALSE(update.isRunning());
     EXPECT_FALSE(sim.link.conversation().isBusy());
     EXPECT_TRUE(modemAnswersOnTheTerminal());
-    EXPECT_FALSE(sim.modemReceived.contains("UPDATE"));
+    EXPECT_FALSE(sim.side.received.contains("UPDATE"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Refusals, RefusedBeforeStartTest, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Refusals, RefusedBeforeStartOnClockTest, ::testing::Values(
     RefusalCase{"NoModem", 'Z', "fw.kr3", 1000, "error", "Modem not detected!", UpdateOutcome::Refused},
     RefusalCase{"OtherModel", 'H', "fw.km6", 1000, "error", "No valid firmware file!", UpdateOutcome::FileError},
     RefusalCase{"NoFile", 'H', "gone.kr3", -1, "error", "File not found!", UpdateOutcome::FileError},
@@ -301,14 +343,14 @@ INSTANTIATE_TEST_SUITE_P(Refusals, RefusedBeforeStartTest, ::testing::Values(
     [](const ::testing::TestParamInfo<RefusalCase> &p) { return std::string(p.param.name); });
 
 // The example of the field: 1 MiB for a 64 KiB part would be 8192 sectors.
-TEST(FirmwareRefusal, AnImageLargerThanTheFlashIsRefusedBeforeTheSectorCount)
+TEST(FirmwareRefusalOnClock, AnImageLargerThanTheFlashIsRefusedBeforeTheSectorCount)
 {
-    FirmwareFixture f(LinkKind::Lan);
-    f.sim.simulator.modem().flash.device = 0x5D;   // AT29C512: 65535 bytes in 128-byte sectors
+    test::ClockFirmwareFixture f(LinkKind::Lan);
+    f.sim.modem().flash.device = 0x5D;   // AT29C512: 65535 bytes in 128-byte sectors
     const QString file = f.writeImage(firmwareImage(1024 * 1024, imageDate));
     ASSERT_TRUE(f.run(file));
     EXPECT_EQ(f.updateBytes(), QByteArray("UPDATE\r") + ack + test::nak);
-    EXPECT_TRUE(f.sim.simulator.modem().flashedImage().isEmpty());
+    EXPECT_TRUE(f.sim.modem().flashedImage().isEmpty());
     EXPECT_TRUE(f.statuses.contains(QStringLiteral("UPDATE: ABORT")));
     EXPECT_FALSE(f.statuses.contains(QStringLiteral("UPDATE: Initialize file transfer...")));
     ASSERT_EQ(f.sim.dialogs.boxes.size(), 1);
@@ -325,9 +367,9 @@ TEST(FirmwareRefusal, AnImageLargerThanTheFlashIsRefusedBeforeTheSectorCount)
     EXPECT_TRUE(f.modemAnswersOnTheTerminal());
 }
 
-TEST(FirmwareRefusal, AnotherJobHoldingTheModemRefusesTheUpdateBeforeAnyByte)
+TEST(FirmwareRefusalOnClock, AnotherJobHoldingTheModemRefusesTheUpdateBeforeAnyByte)
 {
-    FirmwareFixture f(LinkKind::Lan);
+    test::ClockFirmwareFixture f(LinkKind::Lan);
     const QString file = f.writeImage(firmwareImage(1000, imageDate));
     ASSERT_TRUE(f.sim.connect());
     ModemSession *other = f.sim.link.beginSession(QStringLiteral("READ PARAMETERS"));

@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace z7 {
 namespace {
 
 using test::ack;
+using test::ClockFirmwareFixture;
 using test::FirmwareFixture;
 using test::firmwareImage;
 using test::imageDate;
@@ -64,80 +66,105 @@ void PrintTo(const AbortParam &param, std::ostream *out)
     *out << test::linkName(param.link) << "_" << param.abort.name;
 }
 
-class UpdateAbortTest : public ::testing::TestWithParam<AbortParam>, public FirmwareFixture
+// Every fault on both links on the hand-driven clock; over TCP a dropped
+// connection, and a refused sector on the pseudo-terminal.
+template <class Fixture>
+class UpdateAbort : public ::testing::TestWithParam<AbortParam>, public Fixture
 {
 protected:
-    UpdateAbortTest()
-        : FirmwareFixture(GetParam().link)
+    UpdateAbort()
+        : Fixture(GetParam().link)
     {
+    }
+
+    // On the serial side a dropped link is an unplugged adapter.
+    void endsThroughTheEndPathAndShowsTheResult()
+    {
+        const AbortCase &c = GetParam().abort;
+        c.fault(this->sim.modem());
+        this->sim.dialogs.confirmAnswers = c.answers;
+        const QString file = this->writeImage(firmwareImage(10 * 256, imageDate));
+        ASSERT_TRUE(this->run(file));
+
+        this->expectEndedCleanly(file);
+        EXPECT_TRUE(this->sim.modem().flashedImage().isEmpty());
+        EXPECT_EQ(this->statuses.contains(QStringLiteral("UPDATE: ABORT")), !c.linkDrops);
+        if (c.boxKind) {
+            ASSERT_EQ(this->sim.dialogs.boxes.size(), 2);
+            EXPECT_EQ(this->sim.dialogs.boxes[0].kind, QString::fromLatin1(c.boxKind));
+            EXPECT_EQ(this->sim.dialogs.boxes[0].text, QString::fromLatin1(c.boxText));
+        } else {
+            EXPECT_EQ(this->sim.dialogs.boxes.size(), 1) << this->sim.dialogs.boxes.value(0).text.toStdString();
+        }
+        const UpdateResult::Kind kind =
+            c.outcome == UpdateOutcome::Stopped ? UpdateResult::Kind::Stopped : UpdateResult::Kind::Failed;
+        this->expectResult(kind);
+        EXPECT_EQ(this->update.result().outcome, c.outcome);
+        const QString why =
+            test::capitalised(QString::fromLatin1(c.reason)) + QStringLiteral(" (") + QString::fromLatin1(c.howFar);
+        EXPECT_TRUE(this->update.result().details.startsWith(why)) << this->update.result().details.toStdString();
+        const QString event = this->lastEvent();
+        const QString verb = kind == UpdateResult::Kind::Stopped ? QStringLiteral("stopped ") : QStringLiteral("failed ");
+        EXPECT_TRUE(event.startsWith(QStringLiteral("1FIRMWARE UPDATE: ") + verb + QString::fromLatin1(c.howFar)))
+            << event.toStdString();
+        EXPECT_TRUE(event.contains(QStringLiteral(": ") + QString::fromLatin1(c.reason) + QStringLiteral(". ")))
+            << event.toStdString();
+        // The page shows the image, and the flash when the loader told it.
+        EXPECT_EQ(this->pageLabel("lblUpdImage"), QStringLiteral("Image: 2560 bytes, dated ") + shortDateText(imageDate));
+        EXPECT_EQ(this->pageLabel("lblUpdFlash").isEmpty(), c.outcome == UpdateOutcome::TimedOut);
+
+        if (c.linkDrops) {
+            EXPECT_FALSE(this->sim.link.isModemOpen());
+            if (GetParam().link == LinkKind::Serial)
+                return;   // the simulated adapter is gone for good
+            this->sim.modem().faults.dropAtTransferStep = -1;
+            ASSERT_TRUE(this->sim.connect());
+        } else if (this->seesModemBytes()) {
+            EXPECT_TRUE(this->updateBytes().endsWith(QByteArray(1, nak)));
+            if (c.howFar == std::string("before the first sector")) {
+                const bool silent = c.boxText == std::string("TimeOut");
+                EXPECT_EQ(this->updateBytes(), QByteArray("UPDATE\r") + (silent ? QByteArray(1, nak) : beforeSectors));
+            }
+        }
+        EXPECT_TRUE(this->modemAnswersOnTheTerminal());
     }
 };
 
-// On the serial side a dropped link is an unplugged adapter.
+using UpdateAbortTest = UpdateAbort<FirmwareFixture>;
+using UpdateAbortOnClockTest = UpdateAbort<ClockFirmwareFixture>;
+
 TEST_P(UpdateAbortTest, EndsThroughTheEndPathAndShowsTheResult)
 {
-    const AbortCase &c = GetParam().abort;
-    c.fault(sim.simulator.modem());
-    sim.dialogs.confirmAnswers = c.answers;
-    const QString file = writeImage(firmwareImage(10 * 256, imageDate));
-    ASSERT_TRUE(run(file));
-
-    expectEndedCleanly(file);
-    EXPECT_TRUE(sim.simulator.modem().flashedImage().isEmpty());
-    EXPECT_EQ(statuses.contains(QStringLiteral("UPDATE: ABORT")), !c.linkDrops);
-    if (c.boxKind) {
-        ASSERT_EQ(sim.dialogs.boxes.size(), 2);
-        EXPECT_EQ(sim.dialogs.boxes[0].kind, QString::fromLatin1(c.boxKind));
-        EXPECT_EQ(sim.dialogs.boxes[0].text, QString::fromLatin1(c.boxText));
-    } else {
-        EXPECT_EQ(sim.dialogs.boxes.size(), 1) << sim.dialogs.boxes.value(0).text.toStdString();
-    }
-    const UpdateResult::Kind kind =
-        c.outcome == UpdateOutcome::Stopped ? UpdateResult::Kind::Stopped : UpdateResult::Kind::Failed;
-    expectResult(kind);
-    EXPECT_EQ(update.result().outcome, c.outcome);
-    const QString why = test::capitalised(QString::fromLatin1(c.reason)) + QStringLiteral(" (") + QString::fromLatin1(c.howFar);
-    EXPECT_TRUE(update.result().details.startsWith(why)) << update.result().details.toStdString();
-    const QString event = lastEvent();
-    const QString verb = kind == UpdateResult::Kind::Stopped ? QStringLiteral("stopped ") : QStringLiteral("failed ");
-    EXPECT_TRUE(event.startsWith(QStringLiteral("1FIRMWARE UPDATE: ") + verb + QString::fromLatin1(c.howFar)))
-        << event.toStdString();
-    EXPECT_TRUE(event.contains(QStringLiteral(": ") + QString::fromLatin1(c.reason) + QStringLiteral(". ")))
-        << event.toStdString();
-    // The page shows the image, and the flash when the loader told it.
-    EXPECT_EQ(pageLabel("lblUpdImage"), QStringLiteral("Image: 2560 bytes, dated ") + shortDateText(imageDate));
-    EXPECT_EQ(pageLabel("lblUpdFlash").isEmpty(), c.outcome == UpdateOutcome::TimedOut);
-
-    if (c.linkDrops) {
-        EXPECT_FALSE(sim.link.isModemOpen());
-        if (GetParam().link == LinkKind::Serial)
-            return;   // the simulated adapter is gone for good
-        sim.simulator.modem().faults.dropAtTransferStep = -1;
-        ASSERT_TRUE(sim.connect());
-    } else if (GetParam().link == LinkKind::Lan) {
-        EXPECT_TRUE(updateBytes().endsWith(QByteArray(1, nak)));
-        if (c.howFar == std::string("before the first sector")) {
-            const bool silent = c.boxText == std::string("TimeOut");
-            EXPECT_EQ(updateBytes(), QByteArray("UPDATE\r") + (silent ? QByteArray(1, nak) : beforeSectors));
-        }
-    }
-    EXPECT_TRUE(modemAnswersOnTheTerminal());
+    endsThroughTheEndPathAndShowsTheResult();
 }
 
-std::vector<AbortParam> abortParams()
+TEST_P(UpdateAbortOnClockTest, EndsThroughTheEndPathAndShowsTheResult)
+{
+    endsThroughTheEndPathAndShowsTheResult();
+}
+
+// Every case on both links, or those of the names given.
+std::vector<AbortParam> abortParams(const std::vector<std::string> &names = {})
 {
     std::vector<AbortParam> params;
     for (LinkKind link : {LinkKind::Lan, LinkKind::Serial}) {
-        for (const AbortCase &c : abortCases)
-            params.push_back({link, c});
+        for (const AbortCase &c : abortCases) {
+            const std::string name = std::string(test::linkName(link)) + "_" + c.name;
+            if (names.empty() || std::find(names.begin(), names.end(), name) != names.end())
+                params.push_back({link, c});
+        }
     }
     return params;
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, UpdateAbortTest, ::testing::ValuesIn(abortParams()),
-                         [](const ::testing::TestParamInfo<AbortParam> &p) {
-                             return std::string(test::linkName(p.param.link)) + "_" + p.param.abort.name;
-                         });
+std::string abortName(const ::testing::TestParamInfo<AbortParam> &p)
+{
+    return std::string(test::linkName(p.param.link)) + "_" + p.param.abort.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, UpdateAbortOnClockTest, ::testing::ValuesIn(abortParams()), abortName);
+INSTANTIATE_TEST_SUITE_P(Faults, UpdateAbortTest,
+                         ::testing::ValuesIn(abortParams({"Lan_LinkDroppedAtSector4", "Serial_NakToSector3"})), abortName);
 
 // The loader waits only so long for the sector count while a date question
 // is open; a No given later starts it again and goes on.
@@ -154,31 +181,33 @@ void PrintTo(const QuestionTimeCase &c, std::ostream *out)
     *out << c.name;
 }
 
-class LoaderWhileAskingTest : public ::testing::TestWithParam<QuestionTimeCase>, public FirmwareFixture
+class LoaderWhileAskingOnClockTest : public ::testing::TestWithParam<QuestionTimeCase>, public ClockFirmwareFixture
 {
 protected:
-    LoaderWhileAskingTest()
-        : FirmwareFixture(LinkKind::Lan)
+    LoaderWhileAskingOnClockTest()
+        : ClockFirmwareFixture(LinkKind::Lan)
     {
     }
 };
 
-TEST_P(LoaderWhileAskingTest, ALateNoStartsTheLoaderAgainAndNeverSendsTheCountIntoTheCommandLine)
+TEST_P(LoaderWhileAskingOnClockTest, ALateNoStartsTheLoaderAgainAndNeverSendsTheCountIntoTheCommandLine)
 {
     const QuestionTimeCase &c = GetParam();
-    sim.simulator.modem().setLine({.transferTimeoutMs = c.loaderTimeoutMs});
-    sim.simulator.modem().flash.date = QDate(2030, 1, 1);
+    sim.modem().setLine({.transferTimeoutMs = c.loaderTimeoutMs});
+    sim.modem().flash.date = QDate(2030, 1, 1);
     update.setLoaderPatienceMs(c.patienceMs);
-    sim.dialogs.onBox = [&c](const test::ScriptedDialogs::Box &box) {
-        if (box.kind == QStringLiteral("confirm"))
-            test::waitFor([] { return false; }, c.boxOpenMs);   // the modal box is open meanwhile
-    };
+    sim.dialogs.holdQuestions = true;
     const QByteArray image = firmwareImage(1000, imageDate);
     const QString file = writeImage(image);
-    ASSERT_TRUE(run(file));
+    ASSERT_TRUE(sim.connect());
+    ASSERT_TRUE(update.startUpdate(file));
+    ASSERT_TRUE(sim.runUntil([this] { return !sim.dialogs.heldQuestions.isEmpty(); }, 30000));
+    sim.runUntil([] { return false; }, c.boxOpenMs);   // the box is open meanwhile
+    sim.dialogs.answerHeld(false);
+    ASSERT_TRUE(sim.runUntil([this] { return !update.isRunning(); }, 30000));
 
     expectEndedCleanly(file);
-    EXPECT_EQ(sim.simulator.modem().flashedImage(), zeroFilled(image, 256));
+    EXPECT_EQ(sim.modem().flashedImage(), zeroFilled(image, 256));
     const QByteArray restart = QByteArray("UPDATE\r") + ack + nak + "\x1b\r" + "UPDATE\r" + ack;
     EXPECT_EQ(updateBytes().left(restart.size() + 3), restart + ack + QByteArray::fromHex("0004"))
         << updateBytes().left(24).toHex().toStdString();
@@ -187,7 +216,7 @@ TEST_P(LoaderWhileAskingTest, ALateNoStartsTheLoaderAgainAndNeverSendsTheCountIn
     EXPECT_TRUE(modemAnswersOnTheTerminal());
 }
 
-INSTANTIATE_TEST_SUITE_P(Times, LoaderWhileAskingTest, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Times, LoaderWhileAskingOnClockTest, ::testing::Values(
     QuestionTimeCase{"LoaderGaveUpAndSaidSo", 300, 4500, 700},
     QuestionTimeCase{"PatienceUsedUp", 5000, 200, 400}),
     [](const ::testing::TestParamInfo<QuestionTimeCase> &p) { return std::string(p.param.name); });

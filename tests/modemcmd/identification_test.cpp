@@ -3,6 +3,7 @@
 #include "support/jobs.h"
 #include "support/linkparams.h"
 #include "support/scriptedlink.h"
+#include "support/simonclock.h"
 
 #include <QSignalSpy>
 
@@ -112,7 +113,7 @@ TEST(ParseIdentification, MalformedRecordsStopTheParseAndKeepWhatCameBefore)
     EXPECT_TRUE(result.error.isEmpty());   // a record without ":" simply ends the parse
 }
 
-// Against the simulated modem, over TCP and over the pseudo-terminal.
+// Against the simulated modem on the hand-driven clock, on both links.
 struct ModelCase
 {
     char letter;
@@ -131,21 +132,21 @@ std::string modelTestName(const ::testing::TestParamInfo<std::tuple<test::LinkKi
     return std::string(test::linkName(std::get<0>(param.param))) + "_" + std::get<1>(param.param).letter;
 }
 
-class IdentifyModemTest : public ::testing::TestWithParam<std::tuple<test::LinkKind, ModelCase>>
+class IdentifyModemOnClockTest : public ::testing::TestWithParam<std::tuple<test::LinkKind, ModelCase>>
 {
 protected:
-    test::SimLink sim{std::get<0>(GetParam())};
+    test::ClockSimLink sim{std::get<0>(GetParam())};
     ModemIdentifier identifier{sim.link, sim.log, sim.dialogs, mask};
 };
 
-TEST_P(IdentifyModemTest, FillsTheModemRecord)
+TEST_P(IdentifyModemOnClockTest, FillsTheModemRecord)
 {
     const ModelCase &model = std::get<1>(GetParam());
-    sim::SimIdentity &id = sim.simulator.modem().identity;
+    sim::SimIdentity &id = sim.modem().identity;
     id.modelLetter = model.letter;
     id.idWord = model.idWord;
     QSignalSpy aes(&identifier, &ModemIdentifier::aesKeyItemVisibilityChanged);
-    EXPECT_EQ(test::detectModem(identifier), model.type != 0);
+    EXPECT_EQ(test::detectModem(identifier, sim), model.type != 0);
     const TModemData &data = sim.link.ModemData;
     EXPECT_EQ(data.bytKvtTyp, model.type);
     EXPECT_EQ(data.achrKvtTyp, model.letter);
@@ -164,7 +165,7 @@ TEST_P(IdentifyModemTest, FillsTheModemRecord)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Models, IdentifyModemTest,
+    Models, IdentifyModemOnClockTest,
     ::testing::Combine(::testing::Values(test::LinkKind::Lan, test::LinkKind::Serial),
                        ::testing::Values(ModelCase{'H', 8, "KR-330", 0x0F}, ModelCase{'I', 9, "KR-320", 0x07},
                                          ModelCase{'K', 10, "KR-310", 0x08}, ModelCase{'F', 6, "KVT-M6", 0},
@@ -191,15 +192,15 @@ TEST(ModemDetected, APeerThatLeftIsConnectedAgainByTheNextGate)
     EXPECT_TRUE(sim.link.isModemOpen());
 }
 
-TEST(ModemInfoText, UnidentifiedModemShowsUnknown)
+TEST(ModemInfoTextOnClock, UnidentifiedModemShowsUnknown)
 {
-    test::SimLink sim;
-    sim.simulator.modem().identity.modelLetter = 'Q';
-    sim.simulator.modem().identity.serialNumber.clear();
-    sim.simulator.modem().identity.passKey.clear();
-    sim.simulator.modem().faults.silentCommands = {"VER ##", "SYS SERN", "BT PASSKEY"};
+    test::ClockSimLink sim;
+    sim.modem().identity.modelLetter = 'Q';
+    sim.modem().identity.serialNumber.clear();
+    sim.modem().identity.passKey.clear();
+    sim.modem().faults.silentCommands = {"VER ##", "SYS SERN", "BT PASSKEY"};
     ModemIdentifier identifier(sim.link, sim.log, sim.dialogs, mask);
-    EXPECT_EQ(test::detectModem(identifier), false);
+    EXPECT_EQ(test::detectModem(identifier, sim), false);
     EXPECT_EQ(identifier.modemInfoText(),
               QStringLiteral("unknown found (bios:unknown / firmware:unknown)\n\rSerial number: \n\rBluetooth key: "));
 }

@@ -5,6 +5,7 @@
 #include "support/jobs.h"
 #include "support/scriptedlink.h"
 #include "support/simlink.h"
+#include "support/simonclock.h"
 
 #include <QSignalSpy>
 
@@ -13,7 +14,10 @@
 namespace z7 {
 namespace {
 
-class ModemToolsTest : public ::testing::Test
+// The modem tools on the simulated KR-330 reached through `Sim`: on the
+// hand-driven clock, and over TCP where no modem answers.
+template <class Sim>
+class ModemToolsOn : public ::testing::Test
 {
 protected:
     // Runs a menu item and waits until no job holds the modem any more.
@@ -21,15 +25,18 @@ protected:
     void run(Item item)
     {
         (tools.*item)();
-        ASSERT_TRUE(test::waitFor([this] { return !sim.link.conversation().isBusy(); }, 15000));
+        ASSERT_TRUE(sim.runUntil([this] { return !sim.link.conversation().isBusy(); }, 15000));
     }
 
-    test::SimLink sim;
+    Sim sim;
     ModemIdentifier identifier{sim.link, sim.log, sim.dialogs, defaultIdentificationMask};
     ModemTools tools{sim.link, identifier, sim.dialogs};
 };
 
-TEST_F(ModemToolsTest, VersionReportGoesToTheClipboardAndTheBox)
+using ModemToolsTest = ModemToolsOn<test::SimLink>;
+using ModemToolsOnClockTest = ModemToolsOn<test::ClockSimLink>;
+
+TEST_F(ModemToolsOnClockTest, VersionReportGoesToTheClipboardAndTheBox)
 {
     run(&ModemTools::getModemVersion);   // the link was closed: this connects first
     EXPECT_TRUE(sim.link.isModemOpen());
@@ -50,7 +57,7 @@ TEST_F(ModemToolsTest, NoModemNoJob)
     EXPECT_TRUE(sim.dialogs.texts(QStringLiteral("confirm")).isEmpty());
 }
 
-TEST_F(ModemToolsTest, EveryItemIsRefusedWhileAnotherJobHoldsTheModem)
+TEST_F(ModemToolsOnClockTest, EveryItemIsRefusedWhileAnotherJobHoldsTheModem)
 {
     ASSERT_TRUE(sim.connect());
     ModemSession *other = sim.link.beginSession(QStringLiteral("WRITE PARAMETERS"));
@@ -67,18 +74,18 @@ TEST_F(ModemToolsTest, EveryItemIsRefusedWhileAnotherJobHoldsTheModem)
     other->end();
 }
 
-TEST_F(ModemToolsTest, AesKeyIsSentTrimmedAndLeavesNoTrace)
+TEST_F(ModemToolsOnClockTest, AesKeyIsSentTrimmedAndLeavesNoTrace)
 {
     const QByteArray key = "00112233445566778899AABBCCDDEEFF";
     sim.dialogs.clipboard = QStringLiteral(" \r\n") + QString::fromLatin1(key) + QStringLiteral("\t \n");
     sim.dialogs.confirmAnswers = {true};
-    ASSERT_EQ(test::detectModem(identifier), true);
-    const qsizetype before = sim.modemReceived.size();
+    ASSERT_EQ(test::detectModem(identifier, sim), true);
+    const qsizetype before = sim.side.received.size();
     run(&ModemTools::initialAesKey);
-    EXPECT_EQ(sim.simulator.modem().aesKey(), key);
-    const QByteArray job = sim.modemReceived.mid(sim.modemReceived.lastIndexOf("\x1b" "BT PASSKEY\r") + 12);
+    EXPECT_EQ(sim.modem().aesKey(), key);
+    const QByteArray job = sim.side.received.mid(sim.side.received.lastIndexOf("\x1b" "BT PASSKEY\r") + 12);
     EXPECT_EQ(job, QByteArray("\x1b\r\x1b\r\x1b" "ST 0\r\x1b" "AESKEY ") + key + '\r');
-    EXPECT_GT(sim.modemReceived.size(), before);
+    EXPECT_GT(sim.side.received.size(), before);
     EXPECT_EQ(sim.dialogs.texts(QStringLiteral("confirm")),
               QStringList{QStringLiteral("Please copy the AES key to the clipboard now!\n\rComplete the process?")});
     EXPECT_TRUE(sim.dialogs.texts(QStringLiteral("info")).contains(QStringLiteral("AES Key initialised.")));
@@ -88,12 +95,12 @@ TEST_F(ModemToolsTest, AesKeyIsSentTrimmedAndLeavesNoTrace)
     EXPECT_FALSE(tools.isSendingAesKey());
 }
 
-TEST_F(ModemToolsTest, DeclinedOrEmptyClipboardSendsNothing)
+TEST_F(ModemToolsOnClockTest, DeclinedOrEmptyClipboardSendsNothing)
 {
     sim.dialogs.clipboard = QStringLiteral("KEY");
     sim.dialogs.confirmAnswers = {false};
     run(&ModemTools::initialAesKey);
-    EXPECT_FALSE(sim.modemReceived.contains("AESKEY"));
+    EXPECT_FALSE(sim.side.received.contains("AESKEY"));
     EXPECT_EQ(sim.dialogs.clipboard, std::optional<QString>(QStringLiteral("KEY")));
 
     sim.dialogs.clipboard = QStringLiteral(" \r\n ");
@@ -102,22 +109,22 @@ TEST_F(ModemToolsTest, DeclinedOrEmptyClipboardSendsNothing)
     sim.dialogs.clipboard.reset();
     sim.dialogs.confirmAnswers = {true};
     run(&ModemTools::initialAesKey);
-    EXPECT_FALSE(sim.modemReceived.contains("AESKEY"));
+    EXPECT_FALSE(sim.side.received.contains("AESKEY"));
     EXPECT_TRUE(sim.dialogs.texts(QStringLiteral("info")).isEmpty());
     // Received text reaches the terminal again afterwards.
-    sim.simulator.telnet().send("hello");
-    EXPECT_TRUE(test::waitFor([&] { return sim.terminal.endsWith("hello"); }));
+    emit sim.side.session.output("hello");   // the modem says it on its own
+    EXPECT_TRUE(sim.runUntil([&] { return sim.terminal.endsWith("hello"); }, 5000));
 }
 
-TEST_F(ModemToolsTest, AesItemFollowsBit3OfTheIdentificationWord)
+TEST_F(ModemToolsOnClockTest, AesItemFollowsBit3OfTheIdentificationWord)
 {
     ModemToolsMenu menu(tools, identifier);
     EXPECT_TRUE(menu.initialAesKeyAction()->isVisible());   // before the first identification
-    sim.simulator.modem().identity.idWord = 0x07;
-    test::detectModem(identifier);
+    sim.modem().identity.idWord = 0x07;
+    test::detectModem(identifier, sim);
     EXPECT_FALSE(menu.initialAesKeyAction()->isVisible());
-    sim.simulator.modem().identity.idWord = 0x08;
-    test::detectModem(identifier);
+    sim.modem().identity.idWord = 0x08;
+    test::detectModem(identifier, sim);
     EXPECT_TRUE(menu.initialAesKeyAction()->isVisible());
     EXPECT_EQ(menu.getModemVersionAction()->text(), QStringLiteral("Get modem version..."));
     EXPECT_EQ(menu.downloadLogAction()->text(), QStringLiteral("Download modem log file..."));

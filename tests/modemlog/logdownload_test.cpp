@@ -4,6 +4,7 @@
 #include "support/linkparams.h"
 #include "support/realline.h"
 #include "support/simlink.h"
+#include "support/simonclock.h"
 
 #include <QDir>
 
@@ -32,13 +33,17 @@ QByteArray logOfBlocks(int blocks)
     return log;
 }
 
-class LogDownloadTest : public ::testing::TestWithParam<LinkKind>
+// The download from the simulated modem reached through `Sim`: over TCP or
+// the pseudo-terminal (SimLink), or straight on the hand-driven clock
+// (ClockSimLink, the serial line paced at its baud rate).
+template <class Sim>
+class LogDownload : public ::testing::TestWithParam<LinkKind>
 {
 protected:
-    LogDownloadTest()
+    LogDownload()
         : sim(GetParam())
     {
-        sim.simulator.modem().log = logOfBlocks(3);
+        sim.modem().log = logOfBlocks(3);
         sim.dialogs.confirmAnswers = {true};
         sim.dialogs.fileAnswers = {savedName()};
     }
@@ -49,7 +54,7 @@ protected:
     {
         if (!sim.connect() || !job.start())
             return false;
-        return waitFor([this] { return !job.isRunning(); }, 60000);
+        return sim.runUntil([this] { return !job.isRunning(); }, 60000);
     }
 
     void expectEndedCleanly()
@@ -61,8 +66,63 @@ protected:
         EXPECT_FALSE(panel.last().at(0).toBool());
     }
 
+    void savesExactlyTheBlocksTheModemSent()
+    {
+        const QByteArray log = logOfBlocks(300);
+        sim.modem().log = log;
+        ASSERT_TRUE(download());
+        EXPECT_EQ(test::readFile(savedName()), log);
+        EXPECT_EQ(sim.dialogs.texts(QStringLiteral("confirm")), QStringList{QStringLiteral("Do you want save log file now?")});
+        ASSERT_EQ(sim.dialogs.fileRequests.size(), 1);
+        const FileDialogRequest &request = sim.dialogs.fileRequests[0];
+        EXPECT_EQ(request.folder, dir.path() + QStringLiteral("/log/"));
+        EXPECT_EQ(request.filter, QStringLiteral("Log File|*.txt"));
+        EXPECT_EQ(request.defaultSuffix, QStringLiteral(".txt"));
+        EXPECT_TRUE(request.proposedName.endsWith(QStringLiteral(" - Modem Logfile.txt")));
+        EXPECT_EQ(maximum.last().at(0).toInt(), 299);
+        EXPECT_EQ(actions.last().at(0).toString(), QStringLiteral("76544 / 76544"));
+        EXPECT_EQ(sim.messages().last(), QStringLiteral("0LOG DOWNLOAD: 76800 bytes saved to %1").arg(savedName()));
+        expectEndedCleanly();
+        // The modem is back at its prompt on the same link.
+        ASSERT_TRUE(sim.type("ANotch"));
+        EXPECT_TRUE(sim.runUntil([this] { return sim.terminal.endsWith("ANotch: OFF\r\ncmd: "); }, 5000));
+    }
+
+    void silenceAfterTheCommandTimesOutAndSendsEsc()
+    {
+        sim.modem().faults.silentCommands = {"sys log get"};
+        ASSERT_TRUE(download());
+        EXPECT_EQ(sim.dialogs.texts(QStringLiteral("info")), QStringList{QStringLiteral("TimeOut")});
+        EXPECT_TRUE(sim.dialogs.texts(QStringLiteral("confirm")).isEmpty());
+        EXPECT_FALSE(QFile::exists(savedName()));
+        expectEndedCleanly();
+        EXPECT_TRUE(sim.messages().contains(QStringLiteral("1LOG DOWNLOAD: stopped after 0 blocks")));
+    }
+
+    void aDroppedLinkEndsTheDownloadAndTheModemAnswersAgain()
+    {
+        sim.modem().log = logOfBlocks(40);
+        sim.modem().faults.dropAtTransferStep = 5;   // the command, SYN, two ACKs answered, the third not
+        ASSERT_TRUE(sim.connect());
+        ASSERT_TRUE(job.start());
+        ASSERT_TRUE(sim.runUntil([this] { return !job.isRunning(); }, 20000));
+        EXPECT_FALSE(sim.link.isModemOpen());
+        EXPECT_TRUE(sim.dialogs.boxes.isEmpty());
+        EXPECT_FALSE(QFile::exists(savedName()));
+        expectEndedCleanly();
+        EXPECT_TRUE(
+            sim.messages().contains(QStringLiteral("1LOG DOWNLOAD: the link closed after 2 of 40 blocks; nothing was saved")));
+        if (GetParam() == LinkKind::Serial)
+            return;   // the simulated adapter is gone for good
+        // The modem answers again on a new connection.
+        sim.modem().faults.dropAtTransferStep = -1;
+        ASSERT_TRUE(sim.connect());
+        ASSERT_TRUE(sim.type("ANotch"));
+        EXPECT_TRUE(sim.runUntil([this] { return sim.terminal.endsWith("ANotch: OFF\r\ncmd: "); }, 5000));
+    }
+
     QTemporaryDir dir;
-    test::SimLink sim;
+    Sim sim;
     ModemIdentifier identifier{sim.link, sim.log, sim.dialogs, defaultIdentificationMask};
     ModemLogDownload job{sim.link, identifier, sim.dialogs, sim.log, dir.path() + QStringLiteral("/log/")};
     QSignalSpy panel{&job.progress(), &JobProgress::shownChanged};
@@ -70,90 +130,66 @@ protected:
     QSignalSpy maximum{&job.progress(), &JobProgress::maximumChanged};
 };
 
+// Over TCP for the download and the dropped connection; every case on the
+// clock on both links.
+using LogDownloadTest = LogDownload<test::SimLink>;
+using LogDownloadOnClockTest = LogDownload<test::ClockSimLink>;
+
 TEST_P(LogDownloadTest, SavesExactlyTheBlocksTheModemSent)
 {
-    const QByteArray log = logOfBlocks(300);
-    sim.simulator.modem().log = log;
-    ASSERT_TRUE(download());
-    EXPECT_EQ(test::readFile(savedName()), log);
-    EXPECT_EQ(sim.dialogs.texts(QStringLiteral("confirm")), QStringList{QStringLiteral("Do you want save log file now?")});
-    ASSERT_EQ(sim.dialogs.fileRequests.size(), 1);
-    const FileDialogRequest &request = sim.dialogs.fileRequests[0];
-    EXPECT_EQ(request.folder, dir.path() + QStringLiteral("/log/"));
-    EXPECT_EQ(request.filter, QStringLiteral("Log File|*.txt"));
-    EXPECT_EQ(request.defaultSuffix, QStringLiteral(".txt"));
-    EXPECT_TRUE(request.proposedName.endsWith(QStringLiteral(" - Modem Logfile.txt")));
-    EXPECT_EQ(maximum.last().at(0).toInt(), 299);
-    EXPECT_EQ(actions.last().at(0).toString(), QStringLiteral("76544 / 76544"));
-    EXPECT_EQ(sim.messages().last(), QStringLiteral("0LOG DOWNLOAD: 76800 bytes saved to %1").arg(savedName()));
-    expectEndedCleanly();
-    // The modem is back at its prompt on the same link.
-    ASSERT_TRUE(sim.type("ANotch"));
-    EXPECT_TRUE(waitFor([this] { return sim.terminal.endsWith("ANotch: OFF\r\ncmd: "); }));
-}
-
-TEST_P(LogDownloadTest, SilenceAfterTheCommandTimesOutAndSendsEsc)
-{
-    sim.simulator.modem().faults.silentCommands = {"sys log get"};
-    ASSERT_TRUE(download());
-    EXPECT_EQ(sim.dialogs.texts(QStringLiteral("info")), QStringList{QStringLiteral("TimeOut")});
-    EXPECT_TRUE(sim.dialogs.texts(QStringLiteral("confirm")).isEmpty());
-    EXPECT_FALSE(QFile::exists(savedName()));
-    expectEndedCleanly();
-    EXPECT_TRUE(sim.messages().contains(QStringLiteral("1LOG DOWNLOAD: stopped after 0 blocks")));
-    if (GetParam() == LinkKind::Lan) {
-        EXPECT_TRUE(sim.modemReceived.endsWith(QByteArray("sys log get\r") + esc));
-    }
+    savesExactlyTheBlocksTheModemSent();
 }
 
 TEST_P(LogDownloadTest, ADroppedLinkEndsTheDownloadAndTheModemAnswersAgain)
 {
-    sim.simulator.modem().log = logOfBlocks(40);
-    sim.simulator.modem().faults.dropAtTransferStep = 5;   // the command, SYN, two ACKs answered, the third not
-    ASSERT_TRUE(sim.connect());
-    ASSERT_TRUE(job.start());
-    ASSERT_TRUE(waitFor([this] { return !job.isRunning(); }, 20000));
-    EXPECT_FALSE(sim.link.isModemOpen());
-    EXPECT_TRUE(sim.dialogs.boxes.isEmpty());
-    EXPECT_FALSE(QFile::exists(savedName()));
-    expectEndedCleanly();
-    EXPECT_TRUE(sim.messages().contains(QStringLiteral("1LOG DOWNLOAD: the link closed after 2 of 40 blocks; nothing was saved")));
-    if (GetParam() == LinkKind::Serial)
-        return;   // the simulated adapter is gone for good
-    // The modem answers again on a new connection.
-    sim.simulator.modem().faults.dropAtTransferStep = -1;
-    ASSERT_TRUE(sim.connect());
-    ASSERT_TRUE(sim.type("ANotch"));
-    EXPECT_TRUE(waitFor([this] { return sim.terminal.endsWith("ANotch: OFF\r\ncmd: "); }, 5000));
+    aDroppedLinkEndsTheDownloadAndTheModemAnswersAgain();
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, LogDownloadTest, ::testing::Values(LinkKind::Lan, LinkKind::Serial), test::linkTestName);
+TEST_P(LogDownloadOnClockTest, SavesExactlyTheBlocksTheModemSent)
+{
+    savesExactlyTheBlocksTheModemSent();
+}
 
-class LogExchangeTest : public LogDownloadTest
+TEST_P(LogDownloadOnClockTest, SilenceAfterTheCommandTimesOutAndSendsEsc)
+{
+    silenceAfterTheCommandTimesOutAndSendsEsc();
+    EXPECT_TRUE(sim.side.received.endsWith(QByteArray("sys log get\r") + esc));
+}
+
+TEST_P(LogDownloadOnClockTest, ADroppedLinkEndsTheDownloadAndTheModemAnswersAgain)
+{
+    aDroppedLinkEndsTheDownloadAndTheModemAnswersAgain();
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, LogDownloadTest, ::testing::Values(LinkKind::Lan), test::linkTestName);
+INSTANTIATE_TEST_SUITE_P(Links, LogDownloadOnClockTest, ::testing::Values(LinkKind::Lan, LinkKind::Serial),
+                         test::linkTestName);
+
+class LogExchangeOnClockTest : public LogDownloadOnClockTest
 {
 };
 
-TEST_P(LogExchangeTest, CountZeroGivesOneAckAndOneBlock)
+TEST_P(LogExchangeOnClockTest, CountZeroGivesOneAckAndOneBlock)
 {
-    sim.simulator.modem().log = QByteArray("short log\r\n\xff\x80", 13);
+    sim.modem().log = QByteArray("short log\r\n\xff\x80", 13);
     ASSERT_TRUE(download());
-    EXPECT_TRUE(sim.modemReceived.endsWith(QByteArray("sys log get\r") + syn + ack));
-    QByteArray expected = sim.simulator.modem().log;
+    EXPECT_TRUE(sim.side.received.endsWith(QByteArray("sys log get\r") + syn + ack));
+    QByteArray expected = sim.modem().log;
     expected.append(256 - expected.size(), '\0');
     EXPECT_EQ(test::readFile(savedName()), expected);
     EXPECT_EQ(maximum.last().at(0).toInt(), 0);
 }
 
-TEST_P(LogExchangeTest, CountOneTwoAnnounces258AndShowsTheBytesOfTheFirstBlock)
+TEST_P(LogExchangeOnClockTest, CountOneTwoAnnounces258AndShowsTheBytesOfTheFirstBlock)
 {
-    sim.simulator.modem().log = logOfBlocks(259);
+    sim.modem().log = logOfBlocks(259);
     ASSERT_TRUE(download());
     EXPECT_EQ(maximum.first().at(0).toInt(), 258);
     EXPECT_EQ(actions.at(1).at(0).toString(), QStringLiteral("66048 / 0"));   // after the empty one of srlGo
-    EXPECT_EQ(sim.modemReceived.count(ack), 259);
+    EXPECT_EQ(sim.side.received.count(ack), 259);
 }
 
-TEST_P(LogExchangeTest, AFailedWriteShowsTheReasonAndOffersTheDialogAgain)
+TEST_P(LogExchangeOnClockTest, AFailedWriteShowsTheReasonAndOffersTheDialogAgain)
 {
     const QString unwritable = dir.filePath(QStringLiteral("no-such-folder/modem.txt"));
     sim.dialogs.fileAnswers = {unwritable, savedName()};
@@ -162,10 +198,10 @@ TEST_P(LogExchangeTest, AFailedWriteShowsTheReasonAndOffersTheDialogAgain)
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].contains(QStringLiteral("no-such-folder"))) << errors[0].toStdString();
     EXPECT_EQ(sim.dialogs.fileRequests.size(), 2);
-    EXPECT_EQ(test::readFile(savedName()), sim.simulator.modem().log);
+    EXPECT_EQ(test::readFile(savedName()), sim.modem().log);
 }
 
-TEST_P(LogExchangeTest, NoSavesNothing)
+TEST_P(LogExchangeOnClockTest, NoSavesNothing)
 {
     sim.dialogs.confirmAnswers = {false};
     ASSERT_TRUE(download());
@@ -174,7 +210,7 @@ TEST_P(LogExchangeTest, NoSavesNothing)
     expectEndedCleanly();
 }
 
-TEST_P(LogExchangeTest, RefusedWhileAnotherJobHoldsTheModem)
+TEST_P(LogExchangeOnClockTest, RefusedWhileAnotherJobHoldsTheModem)
 {
     ASSERT_TRUE(sim.connect());
     ModemSession *other = sim.link.beginSession(QStringLiteral("READ PARAMETERS"));
@@ -186,41 +222,62 @@ TEST_P(LogExchangeTest, RefusedWhileAnotherJobHoldsTheModem)
     other->end();
 }
 
-INSTANTIATE_TEST_SUITE_P(Lan, LogExchangeTest, ::testing::Values(LinkKind::Lan), test::linkTestName);
+INSTANTIATE_TEST_SUITE_P(Lan, LogExchangeOnClockTest, ::testing::Values(LinkKind::Lan), test::linkTestName);
 
 // The download on lines like real ones: latency, answers in pieces, status
-// lines while idle, 115200 baud on either link.
-class LogOnRealLineTest : public ::testing::TestWithParam<test::RealLineCase>
+// lines while idle, 115200 baud on either link. Every line on the clock, and
+// the line with everything at once over TCP and the pseudo-terminal.
+template <class Sim>
+class LogOnLine : public ::testing::TestWithParam<test::RealLineCase>
 {
 protected:
+    void savesTheLogByteForByte()
+    {
+        const QByteArray log = logOfBlocks(24);
+        sim.modem().log = log;
+        const QString saved = dir.filePath(QStringLiteral("modem.txt"));
+        sim.dialogs.confirmAnswers = {true};
+        sim.dialogs.fileAnswers = {saved};
+        ASSERT_TRUE(sim.connect());
+        ASSERT_TRUE(job.start());
+        ASSERT_TRUE(sim.runUntil([this] { return !job.isRunning(); }, 30000));
+        EXPECT_TRUE(sim.dialogs.texts(QStringLiteral("info")).isEmpty());
+        const QByteArray got = test::readFile(saved);
+        EXPECT_EQ(got.size(), log.size()) << sim.messages().join(u'|').toStdString();
+        EXPECT_TRUE(got == log) << "first difference at byte "
+                                << std::mismatch(got.begin(), got.end(), log.begin(), log.end()).first - got.begin()
+                                << ": " << got.mid(log.size()).constData();
+        EXPECT_FALSE(sim.link.conversation().isBusy());
+    }
+
     QTemporaryDir dir;
-    test::SimLink sim{GetParam().link};
+    Sim sim{GetParam().link};
     ModemIdentifier identifier{sim.link, sim.log, sim.dialogs, defaultIdentificationMask};
     ModemLogDownload job{sim.link, identifier, sim.dialogs, sim.log, dir.path() + QStringLiteral("/log/")};
 };
 
+using LogOnRealLineTest = LogOnLine<test::SimLink>;
+using LogOnRealLineOnClockTest = LogOnLine<test::ClockSimLink>;
+
 TEST_P(LogOnRealLineTest, SavesTheLogByteForByte)
 {
     test::putOnRealLine(sim.simulator, GetParam().realLine.line);
-    const QByteArray log = logOfBlocks(24);
-    sim.simulator.modem().log = log;
-    const QString saved = dir.filePath(QStringLiteral("modem.txt"));
-    sim.dialogs.confirmAnswers = {true};
-    sim.dialogs.fileAnswers = {saved};
-    ASSERT_TRUE(sim.connect());
-    ASSERT_TRUE(job.start());
-    ASSERT_TRUE(waitFor([this] { return !job.isRunning(); }, 30000));
-    EXPECT_TRUE(sim.dialogs.texts(QStringLiteral("info")).isEmpty());
-    const QByteArray got = test::readFile(saved);
-    EXPECT_EQ(got.size(), log.size()) << sim.messages().join(u'|').toStdString();
-    EXPECT_TRUE(got == log) << "first difference at byte "
-                            << std::mismatch(got.begin(), got.end(), log.begin(), log.end()).first - got.begin()
-                            << ": " << got.mid(log.size()).constData();
-    EXPECT_FALSE(sim.link.conversation().isBusy());
+    savesTheLogByteForByte();
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, LogOnRealLineTest, ::testing::ValuesIn(test::realLineCases()),
-                         [](const ::testing::TestParamInfo<test::RealLineCase> &param) { return param.param.name(); });
+TEST_P(LogOnRealLineOnClockTest, SavesTheLogByteForByte)
+{
+    sim.side.baud = sim::ModemSimulator::serialLineBaud;
+    sim.modem().setLine(GetParam().realLine.line);
+    savesTheLogByteForByte();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, LogOnRealLineOnClockTest, ::testing::ValuesIn(test::realLineCases()),
+                         test::realLineCaseName);
+INSTANTIATE_TEST_SUITE_P(Lines, LogOnRealLineTest,
+                         ::testing::Values(test::RealLineCase{LinkKind::Lan, test::realLines[4]},
+                                           test::RealLineCase{LinkKind::Serial, test::realLines[4]}),
+                         test::realLineCaseName);
 
 } // namespace
 } // namespace z7

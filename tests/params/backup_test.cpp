@@ -15,11 +15,9 @@
 namespace z7 {
 namespace {
 
-using test::waitFor;
-
 // The PARAMETERS page's actions on the simulated KR-330, with settings/ in
 // a folder of the test's own.
-class BackupTest : public ::testing::Test, protected test::ExchangeFixture
+class BackupOnClockTest : public ::testing::Test, protected test::ClockExchangeFixture
 {
 protected:
     int rowOf(const QString &key) const
@@ -34,7 +32,7 @@ protected:
     bool read()
     {
         actions.readParameters();
-        return waitFor([this] { return !busy.isLocked() && !exchange.isRunning(); }, 20000) && table.rowCount() == 99;
+        return sim.runUntil([this] { return !busy.isLocked() && !exchange.isRunning(); }, 20000) && table.rowCount() == 99;
     }
 
     // Starts a write and waits until the backup and the write are over.
@@ -45,8 +43,8 @@ protected:
         const int before = writesEnded;
         const qsizetype boxes = sim.dialogs.boxes.size();
         actions.writeParameters();
-        return waitFor([&] { return (writesEnded > before || sim.dialogs.boxes.size() > boxes) && !busy.isLocked(); },
-                       30000);
+        return sim.runUntil(
+            [&] { return (writesEnded > before || sim.dialogs.boxes.size() > boxes) && !busy.isLocked(); }, 30000);
     }
 
     QStringList backups() const
@@ -54,7 +52,7 @@ protected:
         return QDir(files.backupFolder()).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
     }
 
-    int readsOf(const QByteArray &command) const { return static_cast<int>(sim.modemReceived.count('\x1b' + command + "\r\r")); }
+    int readsOf(const QByteArray &command) const { return static_cast<int>(sim.side.received.count('\x1b' + command + "\r\r")); }
 
     QTemporaryDir dir;
     SetFileStore files{table, sim.link, sim.dialogs, sim.log, dir.path() + QStringLiteral("/settings/"), defaultSetFileSeed};
@@ -62,7 +60,7 @@ protected:
     int writesEnded = 0;
 };
 
-TEST_F(BackupTest, AWriteLeavesABackupThatLoadsBackToTheValuesBeforeIt)
+TEST_F(BackupOnClockTest, AWriteLeavesABackupThatLoadsBackToTheValuesBeforeIt)
 {
     ASSERT_TRUE(sim.connect());
     ASSERT_TRUE(read());
@@ -70,7 +68,7 @@ TEST_F(BackupTest, AWriteLeavesABackupThatLoadsBackToTheValuesBeforeIt)
     table.setValue(rowOf(QStringLiteral("CSDelay")), QStringLiteral("17"));
     table.setValue(rowOf(QStringLiteral("PACket MYcall")), QStringLiteral("DL1ABC"));
     ASSERT_TRUE(write());
-    EXPECT_EQ(sim.simulator.modem().value("CSDelay"), QByteArray("17"));
+    EXPECT_EQ(sim.modem().value("CSDelay"), QByteArray("17"));
 
     ASSERT_EQ(backups().size(), 1);
     const QString file = actions.backup().lastFile();
@@ -99,7 +97,7 @@ TEST_F(BackupTest, AWriteLeavesABackupThatLoadsBackToTheValuesBeforeIt)
     EXPECT_EQ(table.row(rowOf(QStringLiteral("CSDelay"))).value, QStringLiteral("9"));
 }
 
-TEST_F(BackupTest, TheFiftyFirstBackupRemovesTheOldestOfThatModem)
+TEST_F(BackupOnClockTest, TheFiftyFirstBackupRemovesTheOldestOfThatModem)
 {
     QDir().mkpath(files.backupFolder());
     for (int i = 0; i < ModemBackup::keptPerModem; ++i)
@@ -113,7 +111,7 @@ TEST_F(BackupTest, TheFiftyFirstBackupRemovesTheOldestOfThatModem)
     ASSERT_TRUE(read());
     std::optional<bool> went;
     actions.backup().backUp(QStringLiteral("the test"), nullptr, [&went](bool go) { went = go; });
-    ASSERT_TRUE(waitFor([&went] { return went.has_value(); }));
+    ASSERT_TRUE(sim.runUntil([&went] { return went.has_value(); }, 5000));
     EXPECT_TRUE(*went);
     const QStringList left = backups();
     EXPECT_EQ(left.size(), ModemBackup::keptPerModem + 2);
@@ -124,18 +122,18 @@ TEST_F(BackupTest, TheFiftyFirstBackupRemovesTheOldestOfThatModem)
     EXPECT_TRUE(left.contains(QFileInfo(actions.backup().lastFile()).fileName()));
 }
 
-TEST_F(BackupTest, SwitchedOffTheWriteGoesWithoutOne)
+TEST_F(BackupOnClockTest, SwitchedOffTheWriteGoesWithoutOne)
 {
     actions.backup().setEnabled(false);
     ASSERT_TRUE(sim.connect());
     ASSERT_TRUE(read());
     table.setValue(rowOf(QStringLiteral("CSDelay")), QStringLiteral("17"));
     ASSERT_TRUE(write());
-    EXPECT_EQ(sim.simulator.modem().value("CSDelay"), QByteArray("17"));
+    EXPECT_EQ(sim.modem().value("CSDelay"), QByteArray("17"));
     EXPECT_TRUE(backups().isEmpty());
 }
 
-TEST_F(BackupTest, ABackupThatCannotBeSavedStopsTheWriteBeforeItsFirstSetting)
+TEST_F(BackupOnClockTest, ABackupThatCannotBeSavedStopsTheWriteBeforeItsFirstSetting)
 {
     QDir().mkpath(dir.path() + QStringLiteral("/settings"));
     test::writeFile(dir.path() + QStringLiteral("/settings/backup"), "a file where the folder should be");
@@ -143,8 +141,8 @@ TEST_F(BackupTest, ABackupThatCannotBeSavedStopsTheWriteBeforeItsFirstSetting)
     ASSERT_TRUE(read());
     table.setValue(rowOf(QStringLiteral("CSDelay")), QStringLiteral("17"));
     ASSERT_TRUE(write());
-    EXPECT_EQ(sim.simulator.modem().value("CSDelay"), QByteArray("5"));
-    EXPECT_FALSE(sim.modemReceived.contains("CSDelay 17"));
+    EXPECT_EQ(sim.modem().value("CSDelay"), QByteArray("5"));
+    EXPECT_FALSE(sim.side.received.contains("CSDelay 17"));
     ASSERT_EQ(sim.dialogs.texts(QStringLiteral("error")).size(), 1);
     EXPECT_TRUE(sim.dialogs.texts(QStringLiteral("error")).first().startsWith(
         QStringLiteral("No backup could be saved, so the write does not go ahead:")));

@@ -13,20 +13,18 @@
 namespace z7 {
 namespace {
 
-using test::waitFor;
-
 // The simulated KR-320 (81 settings, three of them information) beside a
 // set prepared from it: five values changed, two settings only a KR-330
 // has, and the Bluetooth address, which is read-only, changed too.
-class CompareTest : public ::testing::Test, protected test::ExchangeFixture
+class CompareOnClockTest : public ::testing::Test, protected test::ClockExchangeFixture
 {
 protected:
     void SetUp() override
     {
-        sim.simulator.modem().identity.modelLetter = 'I';
+        sim.modem().identity.modelLetter = 'I';
         ASSERT_TRUE(sim.connect());
         actions.readParameters();
-        ASSERT_TRUE(waitFor([this] { return !busy.isLocked() && !exchange.isRunning(); }, 20000));
+        ASSERT_TRUE(sim.runUntil([this] { return !busy.isLocked() && !exchange.isRunning(); }, 20000));
         ASSERT_EQ(table.rowCount(), 81);
         QList<ParameterRow> set = table.rows();
         for (ParameterRow &row : set) {
@@ -61,16 +59,16 @@ protected:
                                               {QStringLiteral("CBdetector"), QStringLiteral("2")}};
 };
 
-TEST_F(CompareTest, ClassesEachRowAndWritesExactlyTheCheckedRows)
+TEST_F(CompareOnClockTest, ClassesEachRowAndWritesExactlyTheCheckedRows)
 {
     sim.dialogs.fileAnswers = {dir.filePath(QStringLiteral("prepared.setk320"))};
     bool ready = false;
     QObject::connect(&compare, &ParameterCompare::ready, [&ready] { ready = true; });
-    const qsizetype receivedBefore = sim.modemReceived.size();
+    const qsizetype receivedBefore = sim.side.received.size();
     compare.start();
-    ASSERT_TRUE(waitFor([&ready] { return ready; }, 20000));
+    ASSERT_TRUE(sim.runUntil([&ready] { return ready; }, 20000));
     // The settings read in this link session served; the modem was not asked again.
-    EXPECT_EQ(sim.modemReceived.size(), receivedBefore);
+    EXPECT_EQ(sim.side.received.size(), receivedBefore);
     EXPECT_EQ(compare.fileModel(), 9);
 
     QMap<QString, QString> expected;
@@ -95,21 +93,21 @@ TEST_F(CompareTest, ClassesEachRowAndWritesExactlyTheCheckedRows)
     const QList<ParameterRow> chosen = view.checkedRows();
     ASSERT_EQ(chosen.size(), 3);
 
-    const qsizetype writeStart = sim.modemReceived.size();
+    const qsizetype writeStart = sim.side.received.size();
     compare.writeSelected(chosen);
-    ASSERT_TRUE(waitFor([this] { return sim.simulator.modem().value("CSDelay") == "17" && !busy.isLocked(); }, 20000));
-    ASSERT_TRUE(waitFor([this] { return !exchange.isRunning(); }));
+    ASSERT_TRUE(sim.runUntil([this] { return sim.modem().value("CSDelay") == "17" && !busy.isLocked(); }, 20000));
+    ASSERT_TRUE(sim.runUntil([this] { return !exchange.isRunning(); }, 5000));
     // Exactly the checked settings went: the engine's commands end in CR CR.
     QStringList settings;
-    for (const QByteArray &frame : sim.modemReceived.mid(writeStart).split('\x1b')) {
+    for (const QByteArray &frame : sim.side.received.mid(writeStart).split('\x1b')) {
         if (frame.endsWith("\r\r"))
             settings.append(QString::fromLatin1(frame.chopped(2)));
     }
     settings.sort();
     EXPECT_EQ(settings, (QStringList{QStringLiteral("CBdetector 2"), QStringLiteral("CSDelay 17"),
                                      QStringLiteral("PACket MYcall DL1ABC")}));
-    EXPECT_EQ(sim.simulator.modem().value("BRightn"), QByteArray("5"));
-    EXPECT_EQ(sim.simulator.modem().value("ANotch"), QByteArray("0"));
+    EXPECT_EQ(sim.modem().value("BRightn"), QByteArray("5"));
+    EXPECT_EQ(sim.modem().value("ANotch"), QByteArray("0"));
     // Like every write, after a backup.
     EXPECT_EQ(actions.backup().lastFile().isEmpty(), false);
 }

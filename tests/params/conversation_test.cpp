@@ -2,15 +2,12 @@
 #include "support/exchangefixture.h"
 #include "support/linkparams.h"
 
-#include <QTimer>
-
 #include <gtest/gtest.h>
 
 namespace z7 {
 namespace {
 
 using test::LinkKind;
-using test::waitFor;
 
 bool settable(const DescriptionIndex &index, const QString &key)
 {
@@ -111,24 +108,34 @@ INSTANTIATE_TEST_SUITE_P(Lines, SlowLineOnClockTest,
 INSTANTIATE_TEST_SUITE_P(Lines, SlowLineTest,
                          ::testing::Values(LineCase{LinkKind::Lan, 0}, LineCase{LinkKind::Serial, 0}), lineCaseName);
 
-// Jobs that meet on the one modem conversation.
-class ConversationTest : public ::testing::Test, protected test::ExchangeFixture
+// Jobs that meet on the one modem conversation, on the hand-driven clock.
+class ConversationOnClockTest : public ::testing::Test, protected test::ClockExchangeFixture
 {
 protected:
     bool waitForEnd()
     {
-        return waitFor([this] { return !exchange.isRunning() && !sim.link.conversation().isBusy(); }, 20000);
+        return sim.runUntil([this] { return !exchange.isRunning() && !sim.link.conversation().isBusy(); }, 20000);
     }
-    qsizetype received(const QByteArray &bytes) const { return sim.modemReceived.count(bytes); }
+    qsizetype received(const QByteArray &bytes) const { return sim.side.received.count(bytes); }
 };
 
-TEST_F(ConversationTest, SecondReadDuringTheFirstOnesGateSendsNothing)
+TEST_F(ConversationOnClockTest, SecondReadDuringTheFirstOnesGateSendsNothing)
 {
     ASSERT_TRUE(sim.connect());
     // The second press arrives while the first read identifies the modem.
-    QTimer::singleShot(300, [this] { exchange.readParameters(); });
+    const std::unique_ptr<ClockTimer> press = sim.side.clock.createTimer();
+    press->setSingleShot(true);
+    QByteArray beforePress;
+    press->onTimeout = [this, &beforePress] {
+        beforePress = sim.side.received;
+        exchange.readParameters();
+    };
+    press->start(300);
     exchange.readParameters();
     ASSERT_TRUE(waitForEnd());
+    ASSERT_FALSE(press->isActive());
+    EXPECT_FALSE(beforePress.isEmpty());   // the gate had begun,
+    EXPECT_FALSE(beforePress.contains("PAC S 0"));   // the batch had not
     EXPECT_EQ(received("\x1bVER ##\r"), 1);
     EXPECT_EQ(received("\x1bPAC S 0\r"), 1);
     EXPECT_EQ(received("\x1b" "ANotch\r\r"), 1);
@@ -145,17 +152,17 @@ struct Overlap
     const char *runningJob;
 };
 
-class OverlapTest : public ConversationTest, public ::testing::WithParamInterface<Overlap>
+class OverlapOnClockTest : public ConversationOnClockTest, public ::testing::WithParamInterface<Overlap>
 {
 };
 
-TEST_P(OverlapTest, SecondBatchIsRefusedBeforeItSendsAnything)
+TEST_P(OverlapOnClockTest, SecondBatchIsRefusedBeforeItSendsAnything)
 {
     exchange.readParameters();   // rows to write
     ASSERT_TRUE(waitForEnd());
-    sim.modemReceived.clear();
+    sim.side.received.clear();
     (exchange.*GetParam().running)();
-    ASSERT_TRUE(waitFor([this] { return engine.state() == sclReadAns; }));
+    ASSERT_TRUE(sim.runUntil([this] { return engine.state() == sclReadAns; }, 5000));
     const qint64 sentBefore = sim.link.ModemData.intTxBytes;
     (exchange.*GetParam().pressed)();
     EXPECT_EQ(sim.link.ModemData.intTxBytes, sentBefore);
@@ -166,17 +173,17 @@ TEST_P(OverlapTest, SecondBatchIsRefusedBeforeItSendsAnything)
     EXPECT_FALSE(busy.isLocked());
 }
 
-INSTANTIATE_TEST_SUITE_P(Batches, OverlapTest,
+INSTANTIATE_TEST_SUITE_P(Batches, OverlapOnClockTest,
                          ::testing::Values(Overlap{&ParameterExchange::readParameters, &ParameterExchange::writeParameters,
                                                    "READ PARAMETERS"},
                                            Overlap{&ParameterExchange::writeParameters, &ParameterExchange::readParameters,
                                                    "WRITE PARAMETERS"}));
 
-TEST_F(ConversationTest, ClosingTheLinkDuringAReadEndsItThroughItsEndPath)
+TEST_F(ConversationOnClockTest, ClosingTheLinkDuringAReadEndsItThroughItsEndPath)
 {
     exchange.readParameters();
     ASSERT_TRUE(busy.isLocked());
-    ASSERT_TRUE(waitFor([this] { return table.rowCount() >= 20; }));
+    ASSERT_TRUE(sim.runUntil([this] { return table.rowCount() >= 20; }, 5000));
     sim.link.conModemClick();   // "con modem" closes
     ASSERT_FALSE(sim.link.isModemOpen());
     ASSERT_TRUE(waitForEnd());

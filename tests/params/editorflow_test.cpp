@@ -16,11 +16,9 @@
 namespace z7 {
 namespace {
 
-using test::waitFor;
-
 // The PARAMETERS page with the editor wired to it as the main window does,
-// on a simulated KR-330.
-class EditorFlowTest : public ::testing::Test, protected test::ExchangeFixture
+// on a simulated KR-330 on the hand-driven clock.
+class EditorFlowOnClockTest : public ::testing::Test, protected test::ClockExchangeFixture
 {
 protected:
     void SetUp() override
@@ -61,11 +59,11 @@ protected:
     TfrmParaEdit editor{table, index, busy, &page};
 };
 
-TEST_F(EditorFlowTest, EditedValuesReachTheModemWithWriteParameters)
+TEST_F(EditorFlowOnClockTest, EditedValuesReachTheModemWithWriteParameters)
 {
     pageButton("mbtnReadPara")->click();
     ASSERT_TRUE(busy.isLocked());
-    ASSERT_TRUE(waitFor([this] { return !busy.isLocked(); }, 20000));
+    ASSERT_TRUE(sim.runUntil([this] { return !busy.isLocked(); }, 20000));
     ASSERT_EQ(table.rowCount(), 99);
 
     doubleClick(QStringLiteral("CSDelay"));
@@ -94,38 +92,38 @@ TEST_F(EditorFlowTest, EditedValuesReachTheModemWithWriteParameters)
 
     // Nothing went to the modem yet; the page counts what did not.
     EXPECT_EQ(page.changedText(), QStringLiteral("2 changed, not written"));
-    EXPECT_EQ(sim.simulator.modem().value("CSDelay"), QByteArray("5"));
+    EXPECT_EQ(sim.modem().value("CSDelay"), QByteArray("5"));
     EXPECT_EQ(table.row(rowOf(QStringLiteral("CSDelay"))).value, QStringLiteral("17"));
     EXPECT_EQ(table.row(rowOf(QStringLiteral("PACket APRS SYmbol"))).value, QStringLiteral("a30 5"));
 
     sim.dialogs.confirmAnswers = {true};
     pageButton("mbtnWritePara")->click();
-    ASSERT_TRUE(waitFor([this] { return !busy.isLocked(); }, 20000));
+    ASSERT_TRUE(sim.runUntil([this] { return !busy.isLocked(); }, 20000));
     EXPECT_FALSE(engine.hadError());
-    EXPECT_EQ(sim.simulator.modem().value("CSDelay"), QByteArray("17"));
-    EXPECT_EQ(sim.simulator.modem().value("PACket APRS SYmbol"), QByteArray("a30 5"));
-    EXPECT_TRUE(waitFor([this] { return sim.simulator.modem().storedValue("PACket APRS SYmbol") == "a30 5"; }));
+    EXPECT_EQ(sim.modem().value("CSDelay"), QByteArray("17"));
+    EXPECT_EQ(sim.modem().value("PACket APRS SYmbol"), QByteArray("a30 5"));
+    EXPECT_TRUE(sim.runUntil([this] { return sim.modem().storedValue("PACket APRS SYmbol") == "a30 5"; }, 5000));
     EXPECT_TRUE(page.changedText().isEmpty());
 }
 
 // A value the modem refuses keeps its mark; the others lose theirs.
-TEST_F(EditorFlowTest, AfterAWriteOnlyTheRowsTheModemRefusedStayMarked)
+TEST_F(EditorFlowOnClockTest, AfterAWriteOnlyTheRowsTheModemRefusedStayMarked)
 {
     actions.readParameters();
-    ASSERT_TRUE(waitFor([this] { return !busy.isLocked(); }, 20000));
+    ASSERT_TRUE(sim.runUntil([this] { return !busy.isLocked(); }, 20000));
     table.setValue(rowOf(QStringLiteral("CSDelay")), QStringLiteral("17"));
     table.setValue(rowOf(QStringLiteral("BRightn")), QStringLiteral("99"));   // above its range
     table.setValue(rowOf(QStringLiteral("ANotch")), QStringLiteral("1"));
     EXPECT_EQ(page.changedText(), QStringLiteral("3 changed, not written"));
     pageButton("mbtnWritePara")->click();
-    ASSERT_TRUE(waitFor([this] { return sim.simulator.modem().value("ANotch") == "1" && !busy.isLocked(); }, 30000));
+    ASSERT_TRUE(sim.runUntil([this] { return sim.modem().value("ANotch") == "1" && !busy.isLocked(); }, 30000));
     EXPECT_EQ(page.changedText(), QStringLiteral("1 changed, not written"));
     EXPECT_TRUE(table.isChanged(rowOf(QStringLiteral("BRightn"))));
     EXPECT_FALSE(table.isChanged(rowOf(QStringLiteral("CSDelay"))));
 }
 
 // With a search, "<<" and ">>" walk the rows shown.
-TEST_F(EditorFlowTest, TheEditorWalksTheRowsTheSearchShows)
+TEST_F(EditorFlowOnClockTest, TheEditorWalksTheRowsTheSearchShows)
 {
     table.setRows({{QStringLiteral(">"), QStringLiteral("BKchr"), QStringLiteral("opt"), QStringLiteral("25")},
                    {QStringLiteral(">"), QStringLiteral("BRightn"), QStringLiteral("opt"), QStringLiteral("5")},
@@ -139,14 +137,14 @@ TEST_F(EditorFlowTest, TheEditorWalksTheRowsTheSearchShows)
     EXPECT_FALSE(editorChild<TMyButton>("mbtnNext")->isEnabled());
 }
 
-TEST_F(EditorFlowTest, TheEditorStaysClosedWhileTheTableIsRead)
+TEST_F(EditorFlowOnClockTest, TheEditorStaysClosedWhileTheTableIsRead)
 {
     table.setRows({{QStringLiteral(">"), QStringLiteral("BKchr"), QStringLiteral("opt"), QStringLiteral("25")}});
     pageButton("mbtnReadPara")->click();
     ASSERT_TRUE(busy.isLocked());
     emit page.editRequested(0);
     EXPECT_FALSE(editor.isVisible());
-    ASSERT_TRUE(waitFor([this] { return !busy.isLocked(); }, 20000));
+    ASSERT_TRUE(sim.runUntil([this] { return !busy.isLocked(); }, 20000));
     doubleClick(QStringLiteral("BKchr"));
     EXPECT_TRUE(editor.isVisible());
     EXPECT_EQ(editor.commandLine(), QStringLiteral("BKchr"));

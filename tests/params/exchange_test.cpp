@@ -7,43 +7,46 @@
 namespace z7 {
 namespace {
 
-using test::waitFor;
-
-class ExchangeTest : public ::testing::Test, protected test::ExchangeFixture
+// The read and the write of the simulated KR-330: on the hand-driven clock,
+// where the line is incidental, and over TCP where it is not.
+template <class Fixture>
+class Exchange : public ::testing::Test, protected Fixture
 {
 protected:
     void read()
     {
-        exchange.readParameters();
-        ASSERT_TRUE(waitFor([this] { return !exchange.isRunning(); }, 20000));
+        this->exchange.readParameters();
+        ASSERT_TRUE(this->sim.runUntil([this] { return !this->exchange.isRunning(); }, 20000));
     }
     void write()
     {
-        exchange.writeParameters();
-        ASSERT_TRUE(waitFor([this] { return !exchange.isRunning(); }, 20000));
+        this->exchange.writeParameters();
+        ASSERT_TRUE(this->sim.runUntil([this] { return !this->exchange.isRunning(); }, 20000));
     }
     QStringList keys() const
     {
         QStringList result;
-        for (const ParameterRow &row : table.rows())
+        for (const ParameterRow &row : this->table.rows())
             result.append(rowKey(row.submenu, row.command));
         return result;
     }
     const ParameterRow *find(const QString &key) const
     {
-        for (const ParameterRow &row : table.rows()) {
+        for (const ParameterRow &row : this->table.rows()) {
             if (rowKey(row.submenu, row.command) == key)
                 return &row;
         }
         return nullptr;
     }
-
 };
 
-TEST_F(ExchangeTest, Kr330GivesItsParametersSortedBySubmenu)
+using ExchangeTest = Exchange<test::ExchangeFixture>;
+using ExchangeOnClockTest = Exchange<test::ClockExchangeFixture>;
+
+TEST_F(ExchangeOnClockTest, Kr330GivesItsParametersSortedBySubmenu)
 {
-    sim.simulator.modem().setValue("Listen", "1");
-    sim.simulator.modem().setValue("PACket Baud", "9600");
+    sim.modem().setValue("Listen", "1");
+    sim.modem().setValue("PACket Baud", "9600");
     QSignalSpy lock(&busy, &BusyLock::lockChanged);
     read();
     ASSERT_EQ(table.rows().size(), 99);
@@ -74,26 +77,26 @@ TEST_F(ExchangeTest, Kr330GivesItsParametersSortedBySubmenu)
     EXPECT_EQ(log.last(), QStringLiteral("0READ PARAMETERS: 99 values read"));
 }
 
-TEST_F(ExchangeTest, Kr320GivesItsEightyOne)
+TEST_F(ExchangeOnClockTest, Kr320GivesItsEightyOne)
 {
-    sim.simulator.modem().identity.modelLetter = 'I';
+    sim.modem().identity.modelLetter = 'I';
     read();
     EXPECT_EQ(table.rows().size(), 81);
     EXPECT_EQ(find(QStringLiteral("DISPlay Mode")), nullptr);
 }
 
-TEST_F(ExchangeTest, RefusedAnswersStillAddTheirRows)
+TEST_F(ExchangeOnClockTest, RefusedAnswersStillAddTheirRows)
 {
-    sim.simulator.modem().faults.refusedCommands = {"MYcall"};
+    sim.modem().faults.refusedCommands = {"MYcall"};
     read();
     EXPECT_EQ(table.rows().size(), 99);
     EXPECT_TRUE(engine.hadError());
     EXPECT_EQ(sim.messages().filter(QStringLiteral("ERROR message response")).size(), 1);
 }
 
-TEST_F(ExchangeTest, TimeOutKeepsTheRowsReadBeforeAndUnlocks)
+TEST_F(ExchangeOnClockTest, TimeOutKeepsTheRowsReadBeforeAndUnlocks)
 {
-    sim.simulator.modem().faults.silentCommands = {"BRightn"};
+    sim.modem().faults.silentCommands = {"BRightn"};
     read();
     EXPECT_TRUE(engine.aborted());
     EXPECT_EQ(table.rows().size(), 12);   // the commands before BRightn in table order
@@ -111,9 +114,9 @@ TEST_F(ExchangeTest, NoModemLeavesTheTable)
     EXPECT_EQ(table.rows().size(), 1);
 }
 
-TEST_F(ExchangeTest, WritingAFreshKr320ReadSendsEverySettableRowAndStoresOnYes)
+TEST_F(ExchangeOnClockTest, WritingAFreshKr320ReadSendsEverySettableRowAndStoresOnYes)
 {
-    sim.simulator.modem().identity.modelLetter = 'I';
+    sim.modem().identity.modelLetter = 'I';
     read();
     const QStringList commands = exchange.buildWriteList();
     EXPECT_EQ(commands.size(), 78);
@@ -126,14 +129,14 @@ TEST_F(ExchangeTest, WritingAFreshKr320ReadSendsEverySettableRowAndStoresOnYes)
     }
     sim.dialogs.confirmAnswers = {true};
     write();
-    EXPECT_EQ(sim.simulator.modem().value("BKchr"), QByteArray("17"));
-    EXPECT_TRUE(waitFor([this] { return sim.simulator.modem().storedValue("BKchr") == "17"; }));
+    EXPECT_EQ(sim.modem().value("BKchr"), QByteArray("17"));
+    EXPECT_TRUE(sim.runUntil([this] { return sim.modem().storedValue("BKchr") == "17"; }, 5000));
     EXPECT_EQ(sim.dialogs.texts(QStringLiteral("confirm")),
               QStringList{QStringLiteral("Do you want store all parameters in internal non-volatile memory?")});
     EXPECT_FALSE(busy.isLocked());
 }
 
-TEST_F(ExchangeTest, NoMeansNoSap)
+TEST_F(ExchangeOnClockTest, NoMeansNoSap)
 {
     read();
     for (int row = 0; row < table.rowCount(); ++row) {
@@ -143,10 +146,10 @@ TEST_F(ExchangeTest, NoMeansNoSap)
     sim.dialogs.confirmAnswers = {false};
     write();
     ASSERT_TRUE(sim.type("ANotch"));   // a marker: a SAP would have reached the modem before it
-    ASSERT_TRUE(waitFor([this] { return sim.modemReceived.endsWith("\x1b" "ANotch\r"); }));
-    EXPECT_EQ(sim.simulator.modem().value("BKchr"), QByteArray("9"));
-    EXPECT_EQ(sim.simulator.modem().storedValue("BKchr"), QByteArray("25"));
-    EXPECT_FALSE(sim.modemReceived.contains("\x1bSAP\r"));
+    ASSERT_TRUE(sim.runUntil([this] { return sim.side.received.endsWith("\x1b" "ANotch\r"); }, 5000));
+    EXPECT_EQ(sim.modem().value("BKchr"), QByteArray("9"));
+    EXPECT_EQ(sim.modem().storedValue("BKchr"), QByteArray("25"));
+    EXPECT_FALSE(sim.side.received.contains("\x1bSAP\r"));
 }
 
 TEST_F(ExchangeTest, WriteListQuotesOffMessageOnlyAndSkipsUnknownRows)
@@ -161,7 +164,7 @@ TEST_F(ExchangeTest, WriteListQuotesOffMessageOnlyAndSkipsUnknownRows)
                            QStringLiteral("PACket APRS COmment x y")}));
 }
 
-TEST_F(ExchangeTest, ASecondReadReplacesEveryRow)
+TEST_F(ExchangeOnClockTest, ASecondReadReplacesEveryRow)
 {
     table.setRows({{QStringLiteral(">"), QStringLiteral("FROMFILE"), QStringLiteral("opt"), QStringLiteral("1")}});
     read();

@@ -12,8 +12,6 @@
 namespace z7 {
 namespace {
 
-using test::waitFor;
-
 const QList<ParameterRow> kr320Set = {
     {QStringLiteral(">"), QStringLiteral("BKchr"), QStringLiteral("opt"), QStringLiteral("25")},
     {QStringLiteral(">"), QStringLiteral("CSDelay"), QStringLiteral("opt"), QStringLiteral("5")},
@@ -22,7 +20,7 @@ const QList<ParameterRow> kr320Set = {
 
 // A set prepared with no modem at hand: the simulated modem is there, but
 // the link stays closed until a test opens it.
-class OfflineTest : public ::testing::Test, protected test::ExchangeFixture
+class OfflineTest : public ::testing::Test, protected test::ClockExchangeFixture
 {
 protected:
     QString path(const QString &name) const { return dir.filePath(name); }
@@ -63,7 +61,7 @@ TEST_F(OfflineTest, LoadEditAndSaveRoundTripWithNoLinkOpen)
     EXPECT_EQ(table.row(1).value, QStringLiteral("17"));
     EXPECT_EQ(table.modelType(), 9);
     EXPECT_FALSE(sim.link.isModemOpen());
-    EXPECT_EQ(sim.modemReceived, QByteArray());
+    EXPECT_EQ(sim.side.received, QByteArray());
     EXPECT_TRUE(sim.dialogs.texts(QStringLiteral("error")).isEmpty());
 }
 
@@ -81,46 +79,46 @@ struct WriteCase
     bool backups;
 };
 
-class OfflineWriteTest : public OfflineTest, public ::testing::WithParamInterface<WriteCase>
+class OfflineWriteOnClockTest : public OfflineTest, public ::testing::WithParamInterface<WriteCase>
 {
 };
 
 // The rows go only to a modem of their model: refused after the
 // identification, before a setting is sent, with or without a backup first.
-TEST_P(OfflineWriteTest, TheWriteIsRefusedForAnotherModel)
+TEST_P(OfflineWriteOnClockTest, TheWriteIsRefusedForAnotherModel)
 {
     actions.backup().setEnabled(GetParam().backups);
     ASSERT_TRUE(saveSetFile(kr320Set, path(QStringLiteral("prepared.setk320")), defaultSetFileSeed).isEmpty());
     load(path(QStringLiteral("prepared.setk320")));
     ASSERT_EQ(table.modelType(), 9);
     actions.writeParameters();
-    ASSERT_TRUE(waitFor([this] { return !sim.dialogs.texts(QStringLiteral("error")).isEmpty(); }, 20000));
-    ASSERT_TRUE(waitFor([this] { return !busy.isLocked(); }));
+    ASSERT_TRUE(sim.runUntil([this] { return !sim.dialogs.texts(QStringLiteral("error")).isEmpty(); }, 20000));
+    ASSERT_TRUE(sim.runUntil([this] { return !busy.isLocked(); }, 5000));
     EXPECT_EQ(sim.dialogs.texts(QStringLiteral("error")),
               QStringList{QStringLiteral("These parameters are for a KR-320, but the connected modem is a KR-330. Nothing was written.")});
-    EXPECT_TRUE(sim.modemReceived.contains("VER ##"));   // it was identified
-    EXPECT_FALSE(sim.modemReceived.contains("CSDelay"));
+    EXPECT_TRUE(sim.side.received.contains("VER ##"));   // it was identified
+    EXPECT_FALSE(sim.side.received.contains("CSDelay"));
     EXPECT_FALSE(QDir(files.backupFolder()).exists() && !QDir(files.backupFolder()).isEmpty());
     EXPECT_EQ(table.changedCount(), 3);
 }
 
-TEST_P(OfflineWriteTest, AModemOfTheModelTakesTheRows)
+TEST_P(OfflineWriteOnClockTest, AModemOfTheModelTakesTheRows)
 {
     actions.backup().setEnabled(GetParam().backups);
-    sim.simulator.modem().identity.modelLetter = 'I';   // a KR-320
+    sim.modem().identity.modelLetter = 'I';   // a KR-320
     ASSERT_TRUE(saveSetFile(kr320Set, path(QStringLiteral("prepared.setk320")), defaultSetFileSeed).isEmpty());
     load(path(QStringLiteral("prepared.setk320")));
     table.setValue(1, QStringLiteral("17"));
     actions.writeParameters();
-    ASSERT_TRUE(waitFor([this] { return sim.simulator.modem().value("CSDelay") == "17"; }, 20000));
-    ASSERT_TRUE(waitFor([this] { return !busy.isLocked(); }));
-    EXPECT_EQ(sim.simulator.modem().value("PACket MYcall"), QByteArray("DL1ABC"));
+    ASSERT_TRUE(sim.runUntil([this] { return sim.modem().value("CSDelay") == "17"; }, 20000));
+    ASSERT_TRUE(sim.runUntil([this] { return !busy.isLocked(); }, 5000));
+    EXPECT_EQ(sim.modem().value("PACket MYcall"), QByteArray("DL1ABC"));
     EXPECT_TRUE(sim.dialogs.texts(QStringLiteral("error")).isEmpty());
     EXPECT_EQ(table.changedCount(), 0);
     EXPECT_EQ(QDir(files.backupFolder()).entryList(QDir::Files).size(), GetParam().backups ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, OfflineWriteTest,
+INSTANTIATE_TEST_SUITE_P(Cases, OfflineWriteOnClockTest,
                          ::testing::Values(WriteCase{"WithBackup", true}, WriteCase{"WithoutBackup", false}),
                          [](const ::testing::TestParamInfo<WriteCase> &param) { return std::string(param.param.name); });
 

@@ -20,7 +20,7 @@
 namespace z7 {
 namespace {
 
-class ParametersPageTest : public ::testing::Test, protected test::ExchangeFixture
+class ParametersPageTest : public ::testing::Test, protected test::ClockExchangeFixture
 {
 protected:
     void SetUp() override
@@ -129,8 +129,13 @@ TEST_F(ParametersPageTest, LoadBackupStartsInTheBackupFolder)
     EXPECT_EQ(sim.dialogs.fileRequests[1].folder, dir.path() + QStringLiteral("/"));
 }
 
+// The page on the simulated KR-330, its timing on the hand-driven clock.
+class ParametersPageOnClockTest : public ParametersPageTest
+{
+};
+
 // "compare..." on the simulated KR-330 with a set that differs in one value.
-TEST_F(ParametersPageTest, TheCompareWindowShowsTheComparisonAndWritesTheCheckedRows)
+TEST_F(ParametersPageOnClockTest, TheCompareWindowShowsTheComparisonAndWritesTheCheckedRows)
 {
     const QString set = dir.filePath(QStringLiteral("set.setk330"));
     ASSERT_TRUE(saveSetFile({{QStringLiteral(">"), QStringLiteral("CSDelay"), QStringLiteral("opt"), QStringLiteral("17")},
@@ -140,7 +145,7 @@ TEST_F(ParametersPageTest, TheCompareWindowShowsTheComparisonAndWritesTheChecked
     sim.dialogs.fileAnswers = {set};
     button("mbtnCompare")->click();
     TfrmCompare &window = page.compareWindow();
-    ASSERT_TRUE(test::waitFor([&window] { return window.isVisible(); }, 20000));
+    ASSERT_TRUE(sim.runUntil([&window] { return window.isVisible(); }, 20000));
     EXPECT_EQ(window.summaryText(), QStringLiteral("1 differ, 0 only in the file, 93 only in the modem, 4 read-only, 1 the same"));
     EXPECT_EQ(window.findChild<QLabel *>(QStringLiteral("lblCompareSummary"))->text(), window.summaryText());
     window.findChild<QCheckBox *>(QStringLiteral("chkDifferencesOnly"))->setChecked(true);
@@ -149,7 +154,7 @@ TEST_F(ParametersPageTest, TheCompareWindowShowsTheComparisonAndWritesTheChecked
     ASSERT_TRUE(write->isEnabled());
     write->click();
     EXPECT_FALSE(window.isVisible());
-    EXPECT_TRUE(test::waitFor([this] { return sim.simulator.modem().value("CSDelay") == "17" && !busy.isLocked(); }, 20000));
+    EXPECT_TRUE(sim.runUntil([this] { return sim.modem().value("CSDelay") == "17" && !busy.isLocked(); }, 20000));
 }
 
 } // namespace

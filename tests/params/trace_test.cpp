@@ -11,13 +11,11 @@
 namespace z7 {
 namespace {
 
-using test::waitFor;
-
 const QByteArray aesKey = "00112233445566778899AABBCCDDEEFF";
 const QByteArray newPassKey = "11223344";
 
 // A link session of the simulated modem with its conversation traced.
-class TraceTest : public ::testing::Test, protected test::ExchangeFixture
+class TraceOnClockTest : public ::testing::Test, protected test::ClockExchangeFixture
 {
 protected:
     int rowOf(const QString &key) const
@@ -52,36 +50,39 @@ protected:
 
     QTemporaryDir dir;
     ConversationTrace trace{sim.link, dir.path(), sim.log};
+    QByteArray modemSent;   // what the modem said
+    QMetaObject::Connection listen = QObject::connect(&sim.side.session, &sim::SimSession::output,
+                                                      [this](const QByteArray &bytes) { modemSent += bytes; });
     ModemTools tools{sim.link, identifier, sim.dialogs};
 };
 
-TEST_F(TraceTest, IdentifyReadAndWriteAreTracedByteForByteWithTheKeysMasked)
+TEST_F(TraceOnClockTest, IdentifyReadAndWriteAreTracedByteForByteWithTheKeysMasked)
 {
     ASSERT_TRUE(sim.connect());
-    const QByteArray passKey = sim.simulator.modem().identity.passKey;
-    ASSERT_EQ(test::detectModem(identifier), true);
+    const QByteArray passKey = sim.modem().identity.passKey;
+    ASSERT_EQ(test::detectModem(identifier, sim), true);
     exchange.readParameters();
-    ASSERT_TRUE(waitFor([this] { return !exchange.isRunning(); }, 20000));
+    ASSERT_TRUE(sim.runUntil([this] { return !exchange.isRunning(); }, 20000));
     ASSERT_EQ(table.rowCount(), 99);
     table.setValue(rowOf(QStringLiteral("BT PASSKEY")), QString::fromLatin1(newPassKey));
     table.setValue(rowOf(QStringLiteral("CSDelay")), QStringLiteral("17"));
     sim.dialogs.confirmAnswers = {true};   // store them
     exchange.writeParameters();
-    ASSERT_TRUE(waitFor([this] { return !exchange.isRunning(); }, 20000));
-    ASSERT_EQ(sim.simulator.modem().identity.passKey, newPassKey);
+    ASSERT_TRUE(sim.runUntil([this] { return !exchange.isRunning(); }, 20000));
+    ASSERT_EQ(sim.modem().identity.passKey, newPassKey);
     sim.dialogs.clipboard = QString::fromLatin1(aesKey);
     sim.dialogs.confirmAnswers = {true};
     tools.initialAesKey();
-    ASSERT_TRUE(waitFor([this] { return !tools.isSendingAesKey(); }, 10000));
-    ASSERT_EQ(sim.simulator.modem().aesKey(), aesKey);
+    ASSERT_TRUE(sim.runUntil([this] { return !tools.isSendingAesKey(); }, 10000));
+    ASSERT_EQ(sim.modem().aesKey(), aesKey);
     const QString file = trace.fileName();
     ASSERT_FALSE(file.isEmpty());
     sim.link.closeModem();
 
     const QByteArray content = test::readFile(file);
     const auto [sent, received] = tracedBytes(content);
-    EXPECT_EQ(sent, masked(sim.modemReceived, {aesKey, newPassKey}));
-    EXPECT_EQ(received, masked(sim.modemSent, {passKey, newPassKey}));
+    EXPECT_EQ(sent, masked(sim.side.received, {aesKey, newPassKey}));
+    EXPECT_EQ(received, masked(modemSent, {passKey, newPassKey}));
     EXPECT_TRUE(sent.contains("^[AESKEY <masked>^M"));
     EXPECT_TRUE(received.contains("Bluetooth passkey: <masked>^M^J"));
     for (const QByteArray &secret : {aesKey, passKey, newPassKey})

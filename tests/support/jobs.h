@@ -18,8 +18,8 @@ inline std::optional<bool> detectModem(ModemIdentifier &identifier, int timeoutM
     return detected;
 }
 
-// The same on a simulated link of either kind (SimLink, ClockSimLink),
-// moving its time on while it waits.
+// The same, waiting as `sim` does: in real time (SimLink) or on the
+// hand-driven clock (ClockSimLink).
 template <class Sim>
 std::optional<bool> detectModem(ModemIdentifier &identifier, Sim &sim, int timeoutMs = 15000)
 {
