@@ -134,7 +134,8 @@ void ManualClock::advance(qint64 ms)
     const qint64 until = m_now + ms;
     while (fireNext(until)) {
     }
-    m_now = until;
+    // A timer's action may have moved the time on further already.
+    m_now = std::max(m_now, until);
 }
 
 bool ManualClock::advanceUntil(const std::function<bool()> &condition, qint64 limitMs)

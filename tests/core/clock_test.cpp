@@ -57,6 +57,21 @@ TEST(ManualClock, AdvanceUntilStopsWhenTheConditionHolds)
     EXPECT_EQ(ticks, 7);
 }
 
+// A test that waits inside a timer's action moves the time on from there;
+// the outer advance never takes it back.
+TEST(ManualClock, AnAdvanceInsideATimersActionNeverTurnsTheTimeBack)
+{
+    ManualClock clock;
+    auto timer = clock.createTimer();
+    timer->setSingleShot(true);
+    timer->onTimeout = [&] { clock.advance(100); };
+    timer->start(5);
+    clock.advance(10);
+    EXPECT_EQ(clock.nowMs(), 105);
+    clock.advance(1);
+    EXPECT_EQ(clock.nowMs(), 106);
+}
+
 TEST(ManualClock, ATimerDestroyedOrStoppedInACallbackDoesNotFire)
 {
     ManualClock clock;

@@ -11,7 +11,8 @@ SimWire::SimWire(TComLan kind, SimOnClock &modemSide)
     , m_side(modemSide)
     , m_timer(modemSide.clock.createTimer())
 {
-    m_timer->onTimeout = [this] { tick(); };
+    m_timer->setSingleShot(true);
+    m_timer->onTimeout = [this] { carry(); };
 }
 
 QString SimWire::info() const
@@ -51,7 +52,7 @@ void SimWire::write(const QByteArray &bytes)
     if (!m_open)
         return;
     m_toModem.bytes += bytes;
-    carry();
+    schedule();
 }
 
 void SimWire::fromModem(const QByteArray &bytes)
@@ -59,7 +60,7 @@ void SimWire::fromModem(const QByteArray &bytes)
     if (!m_open)
         return;
     m_toLink.bytes += bytes;
-    carry();
+    schedule();
 }
 
 void SimWire::hangUp()
@@ -70,51 +71,41 @@ void SimWire::hangUp()
     emit lost(QStringLiteral("The modem closed the connection"));
 }
 
-// Without a rate everything passes at once; with one, each millisecond of
-// the clock lets through a tenth of a byte per baud (a start and a stop bit
-// around each byte). What the modem says while it hears is carried in turn.
+// Bytes never pass during the call that hands them over: they arrive on a
+// later turn of the clock, as a socket's or a serial port's bytes come on a
+// later turn of the event loop. Without a rate they all pass on that turn
+// (at the same time); with one, each millisecond lets through a tenth of a
+// byte per baud (a start and a stop bit around each byte).
+void SimWire::schedule()
+{
+    if (m_open && !m_timer->isActive() && (!m_toModem.bytes.isEmpty() || !m_toLink.bytes.isEmpty()))
+        m_timer->start(m_side.baud > 0 ? 1 : 0);
+}
+
 void SimWire::carry()
 {
-    if (m_carrying)
-        return;
-    m_carrying = true;
     const int baud = m_side.baud;
     const auto pass = [baud](Direction &direction) {
+        if (baud > 0)
+            direction.budget = std::min(direction.budget + baud / 10000.0, baud / 10000.0 + 1);
         const qsizetype size = baud > 0 ? std::min(direction.bytes.size(), static_cast<qsizetype>(direction.budget))
                                         : direction.bytes.size();
         direction.budget -= static_cast<double>(size);
         QByteArray passing = direction.bytes.left(size);
         direction.bytes.remove(0, size);
+        if (direction.bytes.isEmpty())
+            direction.budget = 0;
         return passing;
     };
-    bool moved = true;
-    while (m_open && moved) {
-        const QByteArray toLink = pass(m_toLink);
-        const QByteArray toModem = pass(m_toModem);
-        moved = !toLink.isEmpty() || !toModem.isEmpty();
-        if (!toLink.isEmpty())
-            emit received(toLink);
-        if (!toModem.isEmpty() && m_open) {
-            m_side.received += toModem;
-            m_side.session.receive(toModem);
-        }
+    const QByteArray toLink = pass(m_toLink);
+    const QByteArray toModem = pass(m_toModem);
+    if (!toLink.isEmpty())
+        emit received(toLink);
+    if (!toModem.isEmpty() && m_open) {
+        m_side.received += toModem;
+        m_side.session.receive(toModem);
     }
-    m_carrying = false;
-    if (m_open && (!m_toModem.bytes.isEmpty() || !m_toLink.bytes.isEmpty())) {
-        if (!m_timer->isActive())
-            m_timer->start(1);
-    } else {
-        m_timer->stop();
-        m_toModem.budget = m_toLink.budget = 0;
-    }
-}
-
-void SimWire::tick()
-{
-    const double perMs = m_side.baud / 10000.0;
-    for (Direction *direction : {&m_toModem, &m_toLink})
-        direction->budget = std::min(direction->budget + perMs, perMs + 1);
-    carry();
+    schedule();
 }
 
 SimOnClock::SimOnClock()

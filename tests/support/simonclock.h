@@ -49,13 +49,12 @@ private:
         QByteArray bytes;
         double budget = 0;
     };
+    void schedule();
     void carry();
-    void tick();
 
     TComLan m_kind;
     SimOnClock &m_side;
     bool m_open = false;
-    bool m_carrying = false;
     Direction m_toModem;
     Direction m_toLink;
     std::unique_ptr<ClockTimer> m_timer;
