@@ -15,4 +15,7 @@ z7_build "$Z7_ROOT/build/test" -DCMAKE_BUILD_TYPE=Debug -DZ7_WERROR=ON -DZ7_BUIL
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/tmp/runtime-$(id -u)}
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 0700 "$XDG_RUNTIME_DIR"
-ctest --test-dir "$Z7_ROOT/build/test" --output-on-failure -j "$(( $(nproc) * 2 ))" "$@"
+# Most tests run the modem's timing on a hand-driven clock and need the CPU
+# only briefly; the end-to-end ones over TCP and the pty mostly wait on the
+# line, so four at a time per core keep both busy.
+ctest --test-dir "$Z7_ROOT/build/test" --output-on-failure -j "$(( $(nproc) * 4 ))" "$@"

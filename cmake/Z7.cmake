@@ -60,8 +60,14 @@ endfunction()
 # Each test binary is labelled with the folder it tests, so `ctest -L link`
 # runs the link tests. A HEADLESS test runs under a QCoreApplication and
 # links no widgets.
+# COST: for a program that holds tests running seconds in real time, so
+# that ctest starts them first also before it has measured them (a fresh
+# checkout); it measures them afterwards.
 function(z7_test name)
-  cmake_parse_arguments(ARG "HEADLESS" "LABEL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "HEADLESS" "LABEL;COST" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_COST)
+    set(ARG_COST 0)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_HEADLESS)
     target_link_libraries(${name} PRIVATE z7testcoremain ${ARG_LIBS})
@@ -73,6 +79,7 @@ function(z7_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS ${ARG_LABEL}
+               COST ${ARG_COST}
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                TIMEOUT 120)
 endfunction()
