@@ -241,15 +241,8 @@ void SlowModem<Modem>::everyValueStaysWithItsCommand()
 using SlowModemTest = SlowModem<test::RealLineModem>;
 using SlowModemOnClockTest = SlowModem<test::ModemOnClock>;
 
-TEST_P(SlowModemTest, EveryValueStaysWithItsCommand)
-{
-    everyValueStaysWithItsCommand();
-}
-
-TEST_P(SlowModemOnClockTest, EveryValueStaysWithItsCommand)
-{
-    everyValueStaysWithItsCommand();
-}
+Z7_TEST_P_REAL_AND_ON_CLOCK(SlowModemTest, SlowModemOnClockTest, EveryValueStaysWithItsCommand,
+                            everyValueStaysWithItsCommand)
 
 // The whole round for each answer time on one link; on the other, through a
 // line with latency and pieces, the identification and the read.

@@ -317,10 +317,7 @@ using CliCommandsOnClock = CliCommandsOn<ClockModemSide>;
 
 // In real time: the log download and the flash, data both ways over TCP and
 // over the pseudo-terminal.
-TEST_P(CliCommands, LogAndFlash)
-{
-    logAndFlash();
-}
+Z7_TEST_P_REAL_AND_ON_CLOCK(CliCommands, CliCommandsOnClock, LogAndFlash, logAndFlash)
 
 TEST_P(CliCommandsOnClock, IdentifyVersionAndReadInEveryFormat)
 {
@@ -340,11 +337,6 @@ TEST_P(CliCommandsOnClock, DiffTellsEqualFromDifferent)
 TEST_P(CliCommandsOnClock, WriteOnlyChangedSendsExactlyTheRowsThatDiffer)
 {
     writeOnlyChangedSendsExactlyTheRowsThatDiffer();
-}
-
-TEST_P(CliCommandsOnClock, LogAndFlash)
-{
-    logAndFlash();
 }
 
 TEST_P(CliCommandsOnClock, InterruptedReadAndFlashLeaveTheModemUsable)

@@ -64,15 +64,8 @@ protected:
 using FirmwareUpdateTest = FirmwareUpdateOn<FirmwareFixture>;
 using FirmwareUpdateOnClockTest = FirmwareUpdateOn<ClockFirmwareFixture>;
 
-TEST_P(FirmwareUpdateTest, TheModemGetsTheWholeImageZeroFilled)
-{
-    theModemGetsTheWholeImageZeroFilled();
-}
-
-TEST_P(FirmwareUpdateOnClockTest, TheModemGetsTheWholeImageZeroFilled)
-{
-    theModemGetsTheWholeImageZeroFilled();
-}
+Z7_TEST_P_REAL_AND_ON_CLOCK(FirmwareUpdateTest, FirmwareUpdateOnClockTest, TheModemGetsTheWholeImageZeroFilled,
+                            theModemGetsTheWholeImageZeroFilled)
 
 TEST_P(FirmwareUpdateOnClockTest, ASecondPressWhileItRunsIsRefusedAndSendsNothing)
 {

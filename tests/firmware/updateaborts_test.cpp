@@ -133,15 +133,8 @@ protected:
 using UpdateAbortTest = UpdateAbort<FirmwareFixture>;
 using UpdateAbortOnClockTest = UpdateAbort<ClockFirmwareFixture>;
 
-TEST_P(UpdateAbortTest, EndsThroughTheEndPathAndShowsTheResult)
-{
-    endsThroughTheEndPathAndShowsTheResult();
-}
-
-TEST_P(UpdateAbortOnClockTest, EndsThroughTheEndPathAndShowsTheResult)
-{
-    endsThroughTheEndPathAndShowsTheResult();
-}
+Z7_TEST_P_REAL_AND_ON_CLOCK(UpdateAbortTest, UpdateAbortOnClockTest, EndsThroughTheEndPathAndShowsTheResult,
+                            endsThroughTheEndPathAndShowsTheResult)
 
 // Every case on both links, or those of the names given.
 std::vector<AbortParam> abortParams(const std::vector<std::string> &names = {})

@@ -77,25 +77,11 @@ void RealLineCommands<Sim>::everyAnswerBelongsToItsCommand()
     }
 }
 
-TEST_P(RealLineCommandTest, IdentificationFillsTheModemRecord)
-{
-    identificationFillsTheModemRecord();
-}
+Z7_TEST_P_REAL_AND_ON_CLOCK(RealLineCommandTest, RealLineCommandOnClockTest, IdentificationFillsTheModemRecord,
+                            identificationFillsTheModemRecord)
 
-TEST_P(RealLineCommandTest, EveryAnswerBelongsToItsCommand)
-{
-    everyAnswerBelongsToItsCommand();
-}
-
-TEST_P(RealLineCommandOnClockTest, IdentificationFillsTheModemRecord)
-{
-    identificationFillsTheModemRecord();
-}
-
-TEST_P(RealLineCommandOnClockTest, EveryAnswerBelongsToItsCommand)
-{
-    everyAnswerBelongsToItsCommand();
-}
+Z7_TEST_P_REAL_AND_ON_CLOCK(RealLineCommandTest, RealLineCommandOnClockTest, EveryAnswerBelongsToItsCommand,
+                            everyAnswerBelongsToItsCommand)
 
 INSTANTIATE_TEST_SUITE_P(Lines, RealLineCommandOnClockTest, ::testing::ValuesIn(test::realLineCases()),
                          test::realLineCaseName);

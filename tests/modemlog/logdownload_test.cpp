@@ -135,30 +135,16 @@ protected:
 using LogDownloadTest = LogDownload<test::SimLink>;
 using LogDownloadOnClockTest = LogDownload<test::ClockSimLink>;
 
-TEST_P(LogDownloadTest, SavesExactlyTheBlocksTheModemSent)
-{
-    savesExactlyTheBlocksTheModemSent();
-}
+Z7_TEST_P_REAL_AND_ON_CLOCK(LogDownloadTest, LogDownloadOnClockTest, SavesExactlyTheBlocksTheModemSent,
+                            savesExactlyTheBlocksTheModemSent)
 
-TEST_P(LogDownloadTest, ADroppedLinkEndsTheDownloadAndTheModemAnswersAgain)
-{
-    aDroppedLinkEndsTheDownloadAndTheModemAnswersAgain();
-}
-
-TEST_P(LogDownloadOnClockTest, SavesExactlyTheBlocksTheModemSent)
-{
-    savesExactlyTheBlocksTheModemSent();
-}
+Z7_TEST_P_REAL_AND_ON_CLOCK(LogDownloadTest, LogDownloadOnClockTest, ADroppedLinkEndsTheDownloadAndTheModemAnswersAgain,
+                            aDroppedLinkEndsTheDownloadAndTheModemAnswersAgain)
 
 TEST_P(LogDownloadOnClockTest, SilenceAfterTheCommandTimesOutAndSendsEsc)
 {
     silenceAfterTheCommandTimesOutAndSendsEsc();
     EXPECT_TRUE(sim.side.received.endsWith(QByteArray("sys log get\r") + esc));
-}
-
-TEST_P(LogDownloadOnClockTest, ADroppedLinkEndsTheDownloadAndTheModemAnswersAgain)
-{
-    aDroppedLinkEndsTheDownloadAndTheModemAnswersAgain();
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, LogDownloadTest, ::testing::Values(LinkKind::Lan), test::linkTestName);

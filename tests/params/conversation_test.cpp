@@ -85,15 +85,8 @@ protected:
 using SlowLineTest = SlowLine<test::ExchangeFixture>;
 using SlowLineOnClockTest = SlowLine<test::ClockExchangeFixture>;
 
-TEST_P(SlowLineTest, ReadTakesEveryValueFromItsOwnAnswerAndWriteSendsThemBack)
-{
-    readTakesEveryValueFromItsOwnAnswerAndWriteSendsThemBack();
-}
-
-TEST_P(SlowLineOnClockTest, ReadTakesEveryValueFromItsOwnAnswerAndWriteSendsThemBack)
-{
-    readTakesEveryValueFromItsOwnAnswerAndWriteSendsThemBack();
-}
+Z7_TEST_P_REAL_AND_ON_CLOCK(SlowLineTest, SlowLineOnClockTest, ReadTakesEveryValueFromItsOwnAnswerAndWriteSendsThemBack,
+                            readTakesEveryValueFromItsOwnAnswerAndWriteSendsThemBack)
 
 std::string lineCaseName(const ::testing::TestParamInfo<LineCase> &param)
 {

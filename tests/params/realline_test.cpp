@@ -120,25 +120,11 @@ void RealLineParameters<Fixture>::writeSetsEveryValueItWasGiven()
     EXPECT_EQ(this->exchange.cleanup().join(u'|').toStdString(), expected.join(u'|').toStdString());
 }
 
-TEST_P(RealLineParametersTest, ReadGivesEveryRowItsOwnValue)
-{
-    readGivesEveryRowItsOwnValue();
-}
+Z7_TEST_P_REAL_AND_ON_CLOCK(RealLineParametersTest, RealLineParametersOnClockTest, ReadGivesEveryRowItsOwnValue,
+                            readGivesEveryRowItsOwnValue)
 
-TEST_P(RealLineParametersTest, WriteSetsEveryValueItWasGiven)
-{
-    writeSetsEveryValueItWasGiven();
-}
-
-TEST_P(RealLineParametersOnClockTest, ReadGivesEveryRowItsOwnValue)
-{
-    readGivesEveryRowItsOwnValue();
-}
-
-TEST_P(RealLineParametersOnClockTest, WriteSetsEveryValueItWasGiven)
-{
-    writeSetsEveryValueItWasGiven();
-}
+Z7_TEST_P_REAL_AND_ON_CLOCK(RealLineParametersTest, RealLineParametersOnClockTest, WriteSetsEveryValueItWasGiven,
+                            writeSetsEveryValueItWasGiven)
 
 INSTANTIATE_TEST_SUITE_P(Lines, RealLineParametersOnClockTest, ::testing::ValuesIn(test::realLineCases()),
                          test::realLineCaseName);

@@ -16,6 +16,19 @@
 #include <functional>
 #include <memory>
 
+// One parameterised test body (a member of the fixture) run with the modem
+// over a real line (`realSuite`) and with its timing on the hand-driven
+// clock (`clockSuite`).
+#define Z7_TEST_P_REAL_AND_ON_CLOCK(realSuite, clockSuite, name, body) \
+    TEST_P(realSuite, name)                                           \
+    {                                                                 \
+        body();                                                       \
+    }                                                                 \
+    TEST_P(clockSuite, name)                                          \
+    {                                                                 \
+        body();                                                       \
+    }
+
 namespace z7::test {
 
 class SimOnClock;
