@@ -1,7 +1,8 @@
 // Every exit code of z7cli, the terminal, aes-key, convert and discover,
 // in-process against simulated modems on TCP; aes-key and the terminal also
-// on the pseudo-terminal at 115200 baud with latency and status lines. The
-// fleet runs on the hand-driven clock, a serial modem among its network ones.
+// on the pseudo-terminal at 115200 baud with latency and status lines, and a
+// fleet with a serial modem among them, in real time and on the hand-driven
+// clock.
 #include "clifixture.h"
 
 #include "cli/modemcommand.h"
@@ -283,24 +284,15 @@ TEST(CliTerminal, CtrlRightBracketEnds)
 }
 
 // Five modems, one of them dead: the others are read into files of their
-// own, the summary names the dead one, the run ends with its code.
-TEST(CliFleetOnClock, AModemThatFailsNeverStopsTheOthers)
+// own, the summary names the dead one, the run ends with its code. `links`
+// are the fleet file's addresses of site-0..2, the dead one and the bench.
+void runFleetWithADeadModem(CliRun &cli, const QStringList &links)
 {
-    // Network modems and a serial one, all at 115200 baud.
-    const QStringList links = {QStringLiteral("127.0.0.1:7000"), QStringLiteral("127.0.0.1:7001"), QStringLiteral("127.0.0.1:7002"),
-                               QStringLiteral("serial:/dev/ttySIM3")};
-    test::ClockFleet fleet;
-    for (int i = 0; i < 4; ++i)
-        fleet.add(links[i], {.latencyMs = 5, .chatterIntervalMs = 200}).modem.identity.serialNumber =
-            "KR3301000" + QByteArray::number(i);
-    CliRun cli;
-    fleet.serve(cli);
     QString list = QStringLiteral("# the station\n");
     for (int i = 0; i < 3; ++i)
         list += QStringLiteral("%1 site-%2\n").arg(links[i]).arg(i);
-    // Nobody at this address: the connect is refused.
-    list += QStringLiteral("127.0.0.1:7099 dead\n");
-    list += QStringLiteral("%1 bench\n").arg(links[3]);
+    list += QStringLiteral("%1 dead\n").arg(links[3]);
+    list += QStringLiteral("%1 bench\n").arg(links[4]);
     test::writeFile(cli.file(QStringLiteral("station.txt")), list.toUtf8());
     const QString outDir = cli.file(QStringLiteral("out"));
     QDir().mkpath(outDir);
@@ -329,6 +321,39 @@ TEST(CliFleetOnClock, AModemThatFailsNeverStopsTheOthers)
     EXPECT_TRUE(QString::fromUtf8(test::readFile(QDir(outDir).filePath(files[1]))).contains(QStringLiteral("BKchr")));
     for (const char *name : {"[site-0] IDENTIFY: KR-330", "[bench] READ PARAMETERS: 99 values read", "[dead] "})
         EXPECT_TRUE(cli.events().contains(QLatin1String(name))) << name;
+}
+
+// Over TCP and the pseudo-terminal in real time: several real links on one
+// event loop.
+TEST(CliFleet, AModemThatFailsNeverStopsTheOthers)
+{
+    std::vector<std::unique_ptr<SimModemSide>> sides;
+    for (int i = 0; i < 4; ++i) {
+        sides.push_back(std::make_unique<SimModemSide>());
+        sides.back()->modem().identity.serialNumber = "KR3301000" + QByteArray::number(i);
+        test::putOnRealLine(sides.back()->simulator, {.latencyMs = 5, .chatterIntervalMs = 200});
+    }
+    QStringList links;
+    for (int i = 0; i < 3; ++i)
+        links << QStringLiteral("127.0.0.1:%1").arg(sides[static_cast<size_t>(i)]->simulator.telnetPort());
+    links << QStringLiteral("127.0.0.1:%1").arg(closedPort()) << QStringLiteral("serial:%1").arg(sides[3]->simulator.ptyPath());
+    CliRun cli;
+    runFleetWithADeadModem(cli, links);
+}
+
+// The same with the modems on the hand-driven clock, all at 115200 baud;
+// nobody is at the dead one's address, so its connect is refused.
+TEST(CliFleetOnClock, AModemThatFailsNeverStopsTheOthers)
+{
+    const QStringList modems = {QStringLiteral("127.0.0.1:7000"), QStringLiteral("127.0.0.1:7001"),
+                                QStringLiteral("127.0.0.1:7002"), QStringLiteral("serial:/dev/ttySIM3")};
+    test::ClockFleet fleet;
+    for (int i = 0; i < 4; ++i)
+        fleet.add(modems[i], {.latencyMs = 5, .chatterIntervalMs = 200}).modem.identity.serialNumber =
+            "KR3301000" + QByteArray::number(i);
+    CliRun cli;
+    fleet.serve(cli);
+    runFleetWithADeadModem(cli, modems.mid(0, 3) << QStringLiteral("127.0.0.1:7099") << modems[3]);
 }
 
 } // namespace
