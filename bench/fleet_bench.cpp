@@ -50,7 +50,7 @@ double runCli(QStringList arguments)
     out.open(QIODevice::ReadWrite);
     err.open(QIODevice::ReadWrite);
     arguments << QStringLiteral("--app-dir") << appDir.path() << QStringLiteral("--quiet");
-    z7::cli::CliApp app(arguments, {out, err, {}, 0, QString(), QString()});
+    z7::cli::CliApp app(arguments, {out, err, {}, 0, QString(), QString(), {}});
     QEventLoop loop;
     int code = -1;
     QObject::connect(&app, &z7::cli::CliApp::finished, &loop, [&](int exitCode) {
