@@ -102,6 +102,7 @@ protected:
 
     void theImageArrivesWhole()
     {
+        test::putOnRealLine(this->sim, GetParam().realLine.line);
         const QByteArray image = firmwareImage(6 * 256 + 1, imageDate);
         const QString file = this->writeImage(image);
         ASSERT_TRUE(this->run(file, 60000));
@@ -116,25 +117,13 @@ protected:
 using FirmwareRealLineTest = FirmwareOnLine<FirmwareFixture>;
 using FirmwareRealLineOnClockTest = FirmwareOnLine<ClockFirmwareFixture>;
 
-TEST_P(FirmwareRealLineTest, TheImageArrivesWhole)
-{
-    test::putOnRealLine(sim.simulator, GetParam().realLine.line);
-    theImageArrivesWhole();
-}
-
-TEST_P(FirmwareRealLineOnClockTest, TheImageArrivesWhole)
-{
-    sim.side.baud = sim::ModemSimulator::serialLineBaud;
-    sim.modem().setLine(GetParam().realLine.line);
-    theImageArrivesWhole();
-}
+Z7_TEST_P_REAL_AND_ON_CLOCK(FirmwareRealLineTest, FirmwareRealLineOnClockTest, TheImageArrivesWhole,
+                            theImageArrivesWhole)
 
 INSTANTIATE_TEST_SUITE_P(Lines, FirmwareRealLineOnClockTest, ::testing::ValuesIn(test::realLineCases()),
                          test::realLineCaseName);
 INSTANTIATE_TEST_SUITE_P(Lines, FirmwareRealLineTest,
-                         ::testing::Values(test::RealLineCase{LinkKind::Lan, test::realLines[4]},
-                                           test::RealLineCase{LinkKind::Serial, test::realLines[4]}),
-                         test::realLineCaseName);
+                         ::testing::ValuesIn(test::realLineCasesNamed("Everything")), test::realLineCaseName);
 
 // The exchange byte by byte, for the sector sizes of the chips.
 struct ShapeCase

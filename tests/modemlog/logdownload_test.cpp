@@ -219,6 +219,7 @@ class LogOnLine : public ::testing::TestWithParam<test::RealLineCase>
 protected:
     void savesTheLogByteForByte()
     {
+        test::putOnRealLine(sim, GetParam().realLine.line);
         const QByteArray log = logOfBlocks(24);
         sim.modem().log = log;
         const QString saved = dir.filePath(QStringLiteral("modem.txt"));
@@ -245,25 +246,12 @@ protected:
 using LogOnRealLineTest = LogOnLine<test::SimLink>;
 using LogOnRealLineOnClockTest = LogOnLine<test::ClockSimLink>;
 
-TEST_P(LogOnRealLineTest, SavesTheLogByteForByte)
-{
-    test::putOnRealLine(sim.simulator, GetParam().realLine.line);
-    savesTheLogByteForByte();
-}
-
-TEST_P(LogOnRealLineOnClockTest, SavesTheLogByteForByte)
-{
-    sim.side.baud = sim::ModemSimulator::serialLineBaud;
-    sim.modem().setLine(GetParam().realLine.line);
-    savesTheLogByteForByte();
-}
+Z7_TEST_P_REAL_AND_ON_CLOCK(LogOnRealLineTest, LogOnRealLineOnClockTest, SavesTheLogByteForByte, savesTheLogByteForByte)
 
 INSTANTIATE_TEST_SUITE_P(Lines, LogOnRealLineOnClockTest, ::testing::ValuesIn(test::realLineCases()),
                          test::realLineCaseName);
 INSTANTIATE_TEST_SUITE_P(Lines, LogOnRealLineTest,
-                         ::testing::Values(test::RealLineCase{LinkKind::Lan, test::realLines[4]},
-                                           test::RealLineCase{LinkKind::Serial, test::realLines[4]}),
-                         test::realLineCaseName);
+                         ::testing::ValuesIn(test::realLineCasesNamed("Everything")), test::realLineCaseName);
 
 } // namespace
 } // namespace z7
