@@ -10,7 +10,6 @@
 #include <QBuffer>
 #include <QDir>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -127,43 +126,8 @@ inline void putOnRealLine(SimModemSide &side, const sim::SimLine &line)
 
 inline void putOnRealLine(ClockModemSide &side, const sim::SimLine &line)
 {
-    side.sim.baud = sim::ModemSimulator::serialLineBaud;
-    side.modem().setLine(line);
+    putOnRealLine(side.sim, line);
 }
-
-// A link to an address where no modem listens: the connect is refused.
-class RefusedWire : public Transport
-{
-public:
-    explicit RefusedWire(TComLan kind)
-        : m_kind(kind)
-    {
-    }
-
-    TComLan kind() const override { return m_kind; }
-    void open() override
-    {
-        QTimer::singleShot(0, this, [this] {
-            emit openFailed({{errorPrefix() + QStringLiteral("Connection refused"), errorPrefix() + info()}, {}});
-        });
-    }
-    void close() override {}
-    bool isOpen() const override { return false; }
-    bool isOpening() const override { return false; }
-    void write(const QByteArray &) override {}
-    QString info() const override
-    {
-        return m_kind == clLan ? QStringLiteral("LAN port control (simulated)") : QStringLiteral("COM port control (simulated)");
-    }
-    QString openStatusText() const override { return QString(); }
-    QString errorPrefix() const override
-    {
-        return m_kind == clLan ? QStringLiteral("  LAN ERROR: ") : QStringLiteral("  COM ERROR: ");
-    }
-
-private:
-    TComLan m_kind;
-};
 
 // Simulated modems on one hand-driven clock, each behind the links of a
 // run to its address as a fleet file names it ("127.0.0.1:7001",
@@ -175,8 +139,7 @@ public:
     SimOnClock &add(const QString &address, const sim::SimLine &line)
     {
         auto &modem = modems[address] = std::make_unique<SimOnClock>(clock);
-        modem->baud = sim::ModemSimulator::serialLineBaud;
-        modem->modem.setLine(line);
+        putOnRealLine(*modem, line);
         return *modem;
     }
 
@@ -188,8 +151,12 @@ public:
                 const QString address = kind == clCom ? QStringLiteral("serial:") + to.serialPort()
                                                       : QStringLiteral("%1:%2").arg(to.lanHost()).arg(to.lanPort());
                 const auto found = modems.find(address);
-                if (found == modems.end())
-                    return std::make_unique<RefusedWire>(kind);
+                if (found == modems.end()) {
+                    // Nobody listens there: the connect is refused.
+                    auto refusing = std::make_unique<ScriptedPeer>(kind);
+                    refusing->refuseOpen = true;
+                    return refusing;
+                }
                 return std::make_unique<SimWire>(kind, *found->second);
             });
         };

@@ -41,11 +41,17 @@ inline void putOnRealLine(SimLink &sim, const sim::SimLine &line)
     putOnRealLine(sim.simulator, line);
 }
 
-// The same line with the modem on the hand-driven clock: both links paced.
+// The same line with the modem on the hand-driven clock: its wire paced
+// whichever link it stands for.
+inline void putOnRealLine(SimOnClock &side, const sim::SimLine &line)
+{
+    side.baud = sim::ModemSimulator::serialLineBaud;
+    side.modem.setLine(line);
+}
+
 inline void putOnRealLine(ClockSimLink &sim, const sim::SimLine &line)
 {
-    sim.side.baud = sim::ModemSimulator::serialLineBaud;
-    sim.modem().setLine(line);
+    putOnRealLine(sim.side, line);
 }
 
 // One link on one kind of line.

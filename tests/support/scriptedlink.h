@@ -15,26 +15,49 @@
 
 namespace z7::test {
 
-// A transport whose peer is the test: it records what is written, delivers
-// what the test (or a scripted modem) says, and can refuse or drop.
-class ScriptedPeer : public Transport
+// What a transport of the tests says of itself, by its kind and by what
+// is at its other end ("scripted", "simulated").
+class TestTransport : public Transport
 {
-    Q_OBJECT
 public:
-    explicit ScriptedPeer(TComLan kind = clLan)
+    TestTransport(TComLan kind, const char *peer)
         : m_kind(kind)
+        , m_peer(QLatin1String(peer))
     {
     }
 
     TComLan kind() const override { return m_kind; }
+    QString info() const override
+    {
+        return QStringLiteral("%1 port control (%2)").arg(m_kind == clLan ? QStringLiteral("LAN") : QStringLiteral("COM"), m_peer);
+    }
+    QString openStatusText() const override { return QStringLiteral("Modem communication at a %1 peer.").arg(m_peer); }
+    QString errorPrefix() const override
+    {
+        return m_kind == clLan ? QStringLiteral("  LAN ERROR: ") : QStringLiteral("  COM ERROR: ");
+    }
+
+private:
+    TComLan m_kind;
+    QString m_peer;
+};
+
+// A transport whose peer is the test: it records what is written, delivers
+// what the test (or a scripted modem) says, and can refuse or drop.
+class ScriptedPeer : public TestTransport
+{
+    Q_OBJECT
+public:
+    explicit ScriptedPeer(TComLan kind = clLan)
+        : TestTransport(kind, "scripted")
+    {
+    }
+
     void open() override;
     void close() override { m_open = false; }
     bool isOpen() const override { return m_open; }
     bool isOpening() const override { return false; }
     void write(const QByteArray &bytes) override;
-    QString info() const override { return QStringLiteral("LAN port control (scripted)"); }
-    QString openStatusText() const override { return QStringLiteral("Modem communication at a scripted peer."); }
-    QString errorPrefix() const override { return QStringLiteral("  LAN ERROR: "); }
 
     // What the peer says; nothing while closed.
     void deliver(const QByteArray &bytes);
@@ -46,7 +69,6 @@ public:
     std::function<void(const QByteArray &bytes)> onWrite;    // the peer hears them
 
 private:
-    TComLan m_kind;
     bool m_open = false;
 };
 

@@ -7,22 +7,12 @@
 namespace z7::test {
 
 SimWire::SimWire(TComLan kind, SimOnClock &modemSide)
-    : m_kind(kind)
+    : TestTransport(kind, "simulated")
     , m_side(modemSide)
     , m_timer(modemSide.clock.createTimer())
 {
     m_timer->setSingleShot(true);
     m_timer->onTimeout = [this] { carry(); };
-}
-
-QString SimWire::info() const
-{
-    return m_kind == clLan ? QStringLiteral("LAN port control (simulated)") : QStringLiteral("COM port control (simulated)");
-}
-
-QString SimWire::errorPrefix() const
-{
-    return m_kind == clLan ? QStringLiteral("  LAN ERROR: ") : QStringLiteral("  COM ERROR: ");
 }
 
 void SimWire::open()

@@ -8,6 +8,7 @@
 #include "modemsim/simsession.h"
 #include "support/eventlines.h"
 #include "support/scripteddialogs.h"
+#include "support/scriptedlink.h"
 #include "support/simlink.h"
 
 #include <QPointer>
@@ -35,21 +36,17 @@ class SimOnClock;
 
 // The link's end of a wire to the modem of a SimOnClock: opens at once and
 // carries bytes both ways, at the wire's rate when it has one.
-class SimWire : public Transport
+class SimWire : public TestTransport
 {
     Q_OBJECT
 public:
     SimWire(TComLan kind, SimOnClock &modemSide);
 
-    TComLan kind() const override { return m_kind; }
     void open() override;
     void close() override;
     bool isOpen() const override { return m_open; }
     bool isOpening() const override { return false; }
     void write(const QByteArray &bytes) override;
-    QString info() const override;
-    QString openStatusText() const override { return QStringLiteral("Modem communication at a simulated modem."); }
-    QString errorPrefix() const override;
 
     // The modem's side: what it says travels to the link; it can hang up.
     void fromModem(const QByteArray &bytes);
@@ -65,7 +62,6 @@ private:
     void schedule();
     void carry();
 
-    TComLan m_kind;
     SimOnClock &m_side;
     bool m_open = false;
     Direction m_toModem;
