@@ -3,7 +3,7 @@
 #include "core/progress.h"
 #include "modemcmd/commandlist.h"
 #include "params/description.h"
-#include "support/simlink.h"
+#include "support/simmodemonsocket.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -14,10 +14,9 @@ namespace {
 
 void BM_CommandList99(benchmark::State &state)
 {
-    z7::test::SimLink sim;
+    z7::test::SimModemOnSocket sim;
     sim.connect();
-    z7::JobProgress progress;
-    z7::CommandListEngine engine(sim.log, sim.dialogs, progress);
+    z7::CommandListEngine &engine = sim.modem.engine();
     z7::ModemSession *session = sim.link.beginSession(QStringLiteral("BENCH"));
 
     QStringList commands;

@@ -16,9 +16,8 @@
 // The last three for the serial side only: over TCP on this machine the
 // round trip is far below the guard, which is then what a sector costs.
 #include "firmware/firmwareupdate.h"
-#include "modemcmd/identification.h"
-#include "modemcmd/identmask.h"
-#include "support/simlink.h"
+#include "link/session.h"
+#include "support/simmodemonsocket.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -73,11 +72,10 @@ void BM_FlashImage(benchmark::State &state)
     qint64 sectors = 0;
     double roundTripMs = 0;
     for (auto _ : state) {
-        z7::test::SimLink sim(kind);
+        z7::test::SimModemOnSocket sim(kind);
         sim.simulator.modem().flash.maker = sectorSize == 256 ? 0x1F : 0x01;
         sim.simulator.modem().flash.device = 0xA4;
-        z7::ModemIdentifier identifier(sim.link, sim.log, sim.dialogs, z7::defaultIdentificationMask);
-        z7::FirmwareUpdate update(sim.link, identifier, sim.dialogs, sim.log);
+        z7::FirmwareUpdate &update = sim.modem.firmware();
         // From the sector count leaving to the action that finds the last ACK
         // (the end path right after it is bookkeeping).
         QElapsedTimer clock;
@@ -96,14 +94,19 @@ void BM_FlashImage(benchmark::State &state)
             state.SkipWithError("the update did not start");
             return;
         }
-        QObject::connect(update.session(), &z7::ModemSession::answerGrew, [&] {
+        z7::ModemSession *running = nullptr;
+        for (z7::ModemSession *session : sim.link.findChildren<z7::ModemSession *>()) {
+            if (!session->isEnded())
+                running = session;
+        }
+        QObject::connect(running, &z7::ModemSession::answerGrew, [&] {
             if (times.answeredNs.size() < times.sentNs.size())
                 times.answeredNs.push_back(clock.nsecsElapsed());
         });
         z7::test::waitFor([&update] { return !update.isRunning(); }, 600000);
         seconds += static_cast<double>(transferNs) / 1e9;
         sectors = update.sectorsDone();
-        if (!update.result().isDone() || sim.simulator.modem().flashedImage().size() != sectors * sectorSize) {
+        if (!update.updateResult().isDone() || sim.simulator.modem().flashedImage().size() != sectors * sectorSize) {
             state.SkipWithError("the image did not arrive whole");
             return;
         }

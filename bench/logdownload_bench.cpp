@@ -1,10 +1,8 @@
 // The modem log download of a 256 KiB log from the simulated modem over its
 // pseudo-terminal paced at 115200 baud 8N1 (11,520 bytes/s), from the block count
 // to the save question. Reports the bytes per second beside the line rate.
-#include "modemcmd/identification.h"
-#include "modemcmd/identmask.h"
 #include "modemlog/logdownload.h"
-#include "support/simlink.h"
+#include "support/simmodemonsocket.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -15,10 +13,9 @@ namespace {
 
 void BM_LogDownloadPacedPty(benchmark::State &state)
 {
-    z7::test::SimLink sim(z7::test::LinkKind::Serial);
+    z7::test::SimModemOnSocket sim(z7::test::LinkKind::Serial);
     sim.simulator.modem().log = QByteArray(256 * 1024, 'L');
-    z7::ModemIdentifier identifier(sim.link, sim.log, sim.dialogs, z7::defaultIdentificationMask);
-    z7::ModemLogDownload job(sim.link, identifier, sim.dialogs, sim.log, QString());
+    z7::ModemLogDownload &job = sim.modem.logDownload();
     if (!sim.connect()) {
         state.SkipWithError("the serial side did not open");
         return;

@@ -16,7 +16,7 @@ namespace {
 
 void BM_ReadParametersKr330(benchmark::State &state)
 {
-    z7::test::ExchangeFixture f;
+    z7::test::ExchangeOnSocketFixture f;
     const auto answerTimeMs = static_cast<int>(state.range(0));
     f.sim.simulator.modem().setLine({.answerTimeMs = answerTimeMs});
     z7::BusyLock &busy = f.busy;

@@ -126,13 +126,13 @@ struct Program
         z7::saveSettings(dir.filePath(QStringLiteral("settings.ini")), settings);
         core = std::make_unique<z7::AppCore>(dir.path(), dialogs, std::make_unique<z7::test::FixedPorts>());
         window = std::make_unique<z7::TfrmMain>(*core);
-        core->link().setSerialPort(ports.pty);
-        core->link().setComLan(comLan == 0 ? z7::clCom : z7::clLan);
+        core->modem().link().setSerialPort(ports.pty);
+        core->modem().link().setComLan(comLan == 0 ? z7::clCom : z7::clLan);
         window->show();
     }
     bool idle(int timeoutMs)
     {
-        return waitFor([this] { return !core->link().conversation().isBusy(); }, timeoutMs);
+        return waitFor([this] { return !core->modem().link().conversation().isBusy(); }, timeoutMs);
     }
 
     QTemporaryDir dir;
@@ -165,7 +165,7 @@ void BM_ReadParameters(benchmark::State &state)
     for (auto _ : state) {
         LatenessProbe probe;
         program.window->clickPageButton(z7::TfrmMain::PageButton::Parameters);
-        if (!waitFor([&] { return program.core->parameterTable().rowCount() == 99 && program.idle(0); }, 60000))
+        if (!waitFor([&] { return program.core->modem().table().rowCount() == 99 && program.idle(0); }, 60000))
             state.SkipWithError("the read did not end with 99 rows");
         worst = std::max(worst, probe.worstMs());
     }
@@ -184,8 +184,8 @@ void BM_FirmwareUpdateOverThePty(benchmark::State &state)
     double worst = 0;
     for (auto _ : state) {
         LatenessProbe probe;
-        program.core->firmwareUpdate().startUpdate(image);
-        if (!program.idle(600000) || !program.core->firmwareUpdate().result().isDone())
+        program.core->modem().firmware().startUpdate(image);
+        if (!program.idle(600000) || !program.core->modem().firmware().updateResult().isDone())
             state.SkipWithError("the update did not flash the whole image");
         worst = std::max(worst, probe.worstMs());
     }
@@ -201,7 +201,7 @@ void BM_LogDownloadOverThePty(benchmark::State &state)
         program.dialogs.confirmAnswers = {true};
         program.dialogs.fileAnswers = {program.dir.filePath(QStringLiteral("modem.txt"))};
         LatenessProbe probe;
-        program.core->logDownload().start();
+        program.core->modem().logDownload().start();
         if (!program.idle(600000) || QFileInfo(program.dir.filePath(QStringLiteral("modem.txt"))).size() != 256 * 1024)
             state.SkipWithError("the download did not save the whole log");
         worst = std::max(worst, probe.worstMs());
@@ -221,7 +221,7 @@ void BM_CatalogueDownloadAndUnpacking(benchmark::State &state)
     for (auto _ : state) {
         LatenessProbe probe;
         program.window->firmwarePage().mbtnGetWebInfoClick();
-        if (!waitFor([&] { return !program.core->link().conversation().isBusy() && !web.isFetching(); }, 60000))
+        if (!waitFor([&] { return !program.core->modem().link().conversation().isBusy() && !web.isFetching(); }, 60000))
             state.SkipWithError("no firmware list");
         program.window->firmwarePage().mbtnDownloadClick();
         if (!waitFor([&] { return !web.isDownloading(); }, 120000) || images == 0)
@@ -244,20 +244,20 @@ void BM_TenMegabytesOnTheTerminal(benchmark::State &state)
         text += "MON: fm DL1ABC-1 to APRS via WIDE1-1 ctl UI pid F0: !5230.00N/01322.00E-QRV\r\n";
     double worst = 0;
     for (auto _ : state) {
-        program.core->link().connectModem();
-        if (!waitFor([&] { return peer.hasPendingConnections() || program.core->link().isModemOpen(); }, 5000))
+        program.core->modem().link().connectModem();
+        if (!waitFor([&] { return peer.hasPendingConnections() || program.core->modem().link().isModemOpen(); }, 5000))
             state.SkipWithError("no connection");
         QTcpSocket *socket = peer.nextPendingConnection();
-        waitFor([&] { return program.core->link().isModemOpen(); }, 5000);
+        waitFor([&] { return program.core->modem().link().isModemOpen(); }, 5000);
         qint64 received = 0;
-        QObject::connect(&program.core->link(), &z7::ModemLink::terminalText, socket,
+        QObject::connect(&program.core->modem().link(), &z7::ModemLink::terminalText, socket,
                          [&received](const QByteArray &bytes) { received += bytes.size(); });
         LatenessProbe probe;
         socket->write(text);
         if (!waitFor([&] { return received >= text.size(); }, 300000))
             state.SkipWithError("the text did not arrive");
         worst = std::max(worst, probe.worstMs());
-        program.core->link().closeModem();
+        program.core->modem().link().closeModem();
         delete socket;
     }
     report(state, worst);

@@ -23,10 +23,18 @@ done
 if [ ${#names[@]} -eq 0 ]; then
   echo "Benchmarks in $BUILD/bench:"
   (cd "$BUILD/bench" && ls -1 ./*_bench | sed 's|^\./\(.*\)_bench$|  \1|')
+  echo "Scripts beside this one (they run the programs of $BUILD):"
+  (cd "$Z7_ROOT/bench" && ls -1 ./*.sh | grep -v '^\./run\.sh$' | sed 's|^\./\(.*\)\.sh$|  \1|')
   exit 0
 fi
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 for name in "${names[@]}"; do
+  script="$Z7_ROOT/bench/$name.sh"
+  if [ "$name" != run ] && [ -x "$script" ]; then
+    echo "== $name"
+    "$script" "$BUILD" "$@"
+    continue
+  fi
   program="$BUILD/bench/${name%_bench}_bench"
   [ -x "$program" ] || { echo "No benchmark $name (bench/run.sh lists them)" >&2; exit 2; }
   echo "== $name"

@@ -1,4 +1,4 @@
-// The modem jobs on the scripted transport and a hand-driven clock: one job
+// The modem object's jobs on the scripted transport and a hand-driven clock: one job
 // (the identification, a read or a write batch, the log download, the
 // firmware update or the AES key) runs while the input speaks for the modem:
 // any bytes in any order, time passing between them, the link dropping, a
@@ -7,15 +7,8 @@
 // the conversation free, and the AES key reaches no log and no terminal.
 #include "fuzzing.h"
 
-#include "firmware/firmwareupdate.h"
-#include "modemcmd/commandlist.h"
-#include "modemcmd/identification.h"
-#include "modemcmd/identmask.h"
-#include "modemcmd/modemtools.h"
-#include "modemlog/logdownload.h"
-#include "params/parameterexchange.h"
-#include "params/parametertable.h"
-#include "support/scriptedlink.h"
+#include "modem/modem.h"
+#include "support/scriptedpeerlink.h"
 
 #include <QFile>
 
@@ -28,12 +21,6 @@ constexpr char aesKey[] = "00112233445566778899AABBCCDDEEFF";
 constexpr qsizetype sayBudget = 6 * 1024 * 1024;
 // How long a job may go on after the modem fell silent.
 constexpr qint64 endLimitMs = 30 * 60 * 1000;
-
-const ParameterDescriptions &descriptions()
-{
-    static const ParameterDescriptions built;
-    return built;
-}
 
 QString imageFile()
 {
@@ -52,60 +39,37 @@ const QList<QByteArray> &tokens()
     return all;
 }
 
-// The program's jobs on one scripted link, as the window's core puts them together.
+// The modem object on one scripted link: every job of the window and z7cli.
 struct Jobs
 {
-    test::ScriptedLink net;
-    ModemIdentifier identifier{net.link, net.log, net.dialogs, defaultIdentificationMask};
-    JobProgress progress;
-    CommandListEngine engine{net.log, net.dialogs, progress};
-    ParameterTable table;
-    ParameterExchange exchange{table, descriptions(), {net.link, identifier, engine, net.dialogs, net.log}};
-    ModemLogDownload logDownload{net.link, identifier, net.dialogs, net.log, z7::fuzz::scratchFolder()};
-    FirmwareUpdate update{net.link, identifier, net.dialogs, net.log};
-    ModemTools tools{net.link, identifier, net.dialogs};
-    bool gateRunning = false;
+    test::ScriptedPeerLink net{test::testModemSetup(z7::fuzz::scratchFolder())};
+    Modem &modem = net.modem;
 
-    bool anyRunning() const
-    {
-        return gateRunning || exchange.isRunning() || logDownload.isRunning() || update.isRunning() || tools.isSendingAesKey();
-    }
+    bool anyRunning() { return modem.jobs().running() != nullptr; }
 
     bool start(quint8 job)
     {
         switch (job % 6) {
-        case 0:
-            gateRunning = identifier.checkModem(QStringLiteral("IDENTIFY"), [this](bool) { gateRunning = false; });
-            return gateRunning;
+        case 0: return modem.gate().check(QStringLiteral("IDENTIFY"));
         case 1:
-            exchange.readParameters();
-            return exchange.isRunning();
+            modem.exchange().readParameters();
+            return modem.exchange().isRunning();
         case 2:
-            exchange.writeParameters();
-            return exchange.isRunning();
-        case 3:
-            return logDownload.start();
-        case 4:
-            return update.startUpdate(imageFile());
-        default:
-            tools.initialAesKey();
-            return tools.isSendingAesKey();
+            modem.exchange().writeParameters();
+            return modem.exchange().isRunning();
+        case 3: return modem.logDownload().start();
+        case 4: return modem.firmware().startUpdate(imageFile());
+        default: return modem.tools().aesKeyJob().start();
         }
     }
 
-    void stop()
-    {
-        const QString reason = QStringLiteral("stopped by the operator");
-        exchange.stop(reason);
-        logDownload.stop(reason);
-        update.stop(reason);
-    }
+    void stop() { modem.stopJob(QStringLiteral("stopped by the operator")); }
 };
 
 QList<ParameterRow> someRows()
 {
     QList<ParameterRow> rows;
-    for (const QByteArray &command : commandsForModem(descriptions().table, 8).mid(0, 4)) {
+    for (const QByteArray &command : commandsForModem(test::testDescriptions().table, 8).mid(0, 4)) {
         const QString text = QString::fromLatin1(command);
         rows.append({submenuText(text), commandText(text), QStringLiteral("opt"), QStringLiteral("1")});
     }
@@ -113,19 +77,19 @@ QList<ParameterRow> someRows()
 }
 
 // What a job holds of the modem's answers stays within the session's limits.
-void checkBounded(const Jobs &jobs)
+void checkBounded(Jobs &jobs)
 {
-    for (const ModemSession *session : {jobs.logDownload.session(), jobs.update.session()}) {
-        if (session) {
-            Z7_CHECK(session->answer().size() <= session->answerLimit());
-            Z7_CHECK(session->transcript().size() <= ModemSession::transcriptLimit + 64);
-        }
+    for (const ModemSession *session : jobs.net.link.findChildren<ModemSession *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (session->isEnded())
+            continue;
+        Z7_CHECK(session->answer().size() <= session->answerLimit());
+        Z7_CHECK(session->transcript().size() <= ModemSession::transcriptLimit + 64);
     }
-    Z7_CHECK(jobs.exchange.rawData().size() <= ModemSession::transcriptLimit + 64);
+    Z7_CHECK(jobs.modem.exchange().rawData().size() <= ModemSession::transcriptLimit + 64);
     Z7_CHECK(jobs.net.log.lines().size() <= 10001);
 }
 
-void checkNoKey(const Jobs &jobs)
+void checkNoKey(Jobs &jobs)
 {
     Z7_CHECK(!jobs.net.log.lines().join(u'\n').contains(QLatin1String(aesKey)));
     Z7_CHECK(!jobs.net.terminal.contains(aesKey));
@@ -152,27 +116,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const quint8 job = input.byte();
     const quint8 mode = input.byte();
     auto jobs = std::make_unique<Jobs>();
-    test::ScriptedLink &net = jobs->net;
+    test::ScriptedPeerLink &net = jobs->net;
     if (mode & 1) {
         // The modem answers command lines, and its loaders greet; what they
         // send then is the input's.
-        net.modem.takeBytes = [&net](const QByteArray &bytes) {
+        net.scripted.takeBytes = [&net](const QByteArray &bytes) {
             const QByteArray &greeting = bytes.endsWith("sys log get\r") ? tokens()[10]
                                          : bytes.endsWith("UPDATE\r")    ? tokens()[9]
                                                                          : QByteArray();
             if (!greeting.isEmpty())
-                net.modem.say(greeting, 5);
+                net.scripted.say(greeting, 5);
             return !greeting.isEmpty();
         };
     } else {
-        net.modem.answer = [](const QByteArray &) -> std::optional<QByteArray> { return std::nullopt; };   // only the input speaks
+        net.scripted.answer = [](const QByteArray &) -> std::optional<QByteArray> { return std::nullopt; };   // only the input speaks
     }
-    net.modem.latencyMs = mode & 2 ? 30 : 0;
+    net.scripted.latencyMs = mode & 2 ? 30 : 0;
     net.dialogs.holdQuestions = mode & 4;
     net.dialogs.confirmAnswers = {bool(mode & 8), bool(mode & 8), bool(mode & 8)};
     net.dialogs.fileAnswers = {z7::fuzz::scratchFolder() + QStringLiteral("modem.txt")};
     net.dialogs.clipboard = QString::fromLatin1(aesKey);
-    jobs->table.setRows(someRows());
+    jobs->modem.table().setRows(someRows());
     if (mode & 16)
         net.connect();
     if (!jobs->start(job))
@@ -212,12 +176,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         } else {   // another job asks while this one runs: it is refused, this one goes on
             const QString holder = net.link.conversation().job();
             const bool running = jobs->anyRunning();
-            Jobs &j = *jobs;
+            Modem &modem = jobs->modem;
             switch (input.byte() % 4) {
-            case 0: j.exchange.readParameters(); break;
-            case 1: j.logDownload.start(); break;
-            case 2: j.update.startUpdate(imageFile()); break;
-            default: j.tools.initialAesKey(); break;
+            case 0: modem.exchange().readParameters(); break;
+            case 1: modem.logDownload().start(); break;
+            case 2: modem.firmware().startUpdate(imageFile()); break;
+            default: modem.tools().initialAesKey(); break;
             }
             if (running)
                 Z7_CHECK(net.link.conversation().job() == holder);
@@ -230,11 +194,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const bool ended = net.runUntil([&] {
         net.dialogs.answerHeld(false);
         return !jobs->anyRunning() && !net.link.conversation().isBusy();
-    }, endLimitMs);
+    }, test::ClockMs{endLimitMs});
     Z7_CHECK(ended);
-    Z7_CHECK(!jobs->logDownload.progress().isShown() && !jobs->update.progress().isShown());
-    Z7_CHECK(jobs->logDownload.session() == nullptr && jobs->update.session() == nullptr);
-    Z7_CHECK(!jobs->update.imageOpen());
+    Z7_CHECK(!jobs->modem.logDownload().progress().isShown() && !jobs->modem.firmware().progress().isShown());
+    Z7_CHECK(!jobs->modem.logDownload().isRunning() && !jobs->modem.firmware().isRunning());
+    Z7_CHECK(!jobs->modem.firmware().imageOpen());
     checkBounded(*jobs);
     checkNoKey(*jobs);
     if (qEnvironmentVariableIsSet("Z7_FUZZ_SHOW"))

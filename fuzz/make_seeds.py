@@ -173,6 +173,44 @@ def jobs():
     write('jobs', 'second', bytes([3, base]) + wait(5) + bytes([13, 0, 13, 1, 13, 2, 13, 3]) + wait(50))
 
 
+def rowcheck():
+    # The first byte chooses the format (0 set file, 1 JSON, 2 CSV, 3 table),
+    # the second the model type (8 KR-330, 9 KR-320, 10 KR-310, 6 KVT-M6).
+    good = [('ADECoder', 'All', '1'), ('>', 'BKchr', '25'), ('PACket', 'APRS', '2'), ('>', 'MYcall', 'DL1ABC'),
+            ('>', 'OFFMessage', ' Bye, 73 '), ('BT', 'PASSKEY', '48151623'), ('PACket', 'APRS SYmbol', 'a13 X'),
+            ('PACket', 'Baud', 'r300'), ('PACket', 'MYAlias', ''), ('DISPlay', 'Mode', '2'), ('BT', 'MAC', '00:11')]
+    hostile = [('>', 'BKchr', '25\x1bSAP'), ('>', 'MYcall', 'DL1ABC\rUPDATE'), ('PACket', 'APRS COmment', 'a\nb'),
+               ('>', 'MYcall', 'DL1\x08\x08'), ('PACket', 'APRS STatus', 'QRV\x00'), ('>', 'MYcall', 'DL1\u010d'),
+               ('>', 'MYcall', '\u011bDL1'), ('>', 'OFFMessage', 'bye" SAP "'), ('ADECoder', 'Delay', '301'),
+               ('PACket', 'APRS', '3'), ('>', 'OFFMessage', 'x' * 21), ('PACket', 'APR', '1'), ('>', 'XYZzy', '1'),
+               ('adecoder', 'delay', '30'), ('ADECoder', 'All', '0')]
+
+    def set_text(rows):
+        def field(text):
+            return '"' + text.replace('"', '""') + '"'
+        return ''.join(';'.join(field(c) for c in (s, c, 'opt', v)) + '\r\n' for s, c, v in rows).encode('latin-1', 'replace')
+
+    def json_text(rows):
+        import json
+        return json.dumps({'model': 'KR-330', 'parameters': [
+            {'submenu': s, 'command': c, 'option': 'opt', 'value': v} for s, c, v in rows]}, indent=2).encode('utf-8')
+
+    def csv_text(rows):
+        def field(text):
+            return '"' + text.replace('"', '""') + '"' if any(ch in text for ch in ',"\r\n') else text
+        return ('submenu,command,option,value\r\n' + ''.join(
+            ','.join(field(x) for x in (s, c, 'opt', v)) + '\r\n' for s, c, v in rows)).encode('utf-8')
+
+    def table_text(rows):
+        return '\n'.join('\t'.join((s, c, 'opt', v)) for s, c, v in rows).encode('utf-8')
+
+    for fmt, (name, make) in enumerate([('set', set_text), ('json', json_text), ('csv', csv_text), ('table', table_text)]):
+        write('rowcheck', name + '-good', bytes([fmt, 8]) + make(good))
+        write('rowcheck', name + '-good-kr320', bytes([fmt, 9]) + make(good))
+        for i, row in enumerate(hostile):
+            write('rowcheck', '%s-hostile%02d' % (name, i), bytes([fmt, 8]) + make(good[:1] + [row] + good[2:4]))
+
+
 if __name__ == '__main__':
-    for make in (answers, description, setfile, archive, flashinfo, catalogue, netdetect, telnet, terminal, jobs):
+    for make in (answers, description, setfile, archive, flashinfo, catalogue, netdetect, telnet, terminal, jobs, rowcheck):
         make()

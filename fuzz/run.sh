@@ -19,7 +19,7 @@ source "$Z7_ROOT/scripts/deps.sh"
 
 seconds=${1:-60}
 shift || true
-all_targets=(answers description setfile archive flashinfo catalogue netdetect telnet terminal jobs)
+all_targets=(answers description setfile archive flashinfo catalogue netdetect telnet terminal jobs rowcheck)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
 
@@ -35,7 +35,7 @@ cmake -S "$Z7_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Fuzz \
 nice -n 19 cmake --build "$build" --target fuzz_targets
 
 # Per target: the longest input and the memory it may take.
-declare -A max_len=([description]=16384 [setfile]=16384 [archive]=65536 [jobs]=8192)
+declare -A max_len=([description]=16384 [setfile]=16384 [archive]=65536 [jobs]=8192 [rowcheck]=16384)
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1
 export LSAN_OPTIONS="suppressions=$Z7_ROOT/scripts/sanitize.supp:print_suppressions=0"

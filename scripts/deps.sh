@@ -8,6 +8,7 @@ Z7_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick fonts-dejavu-core fonts-liberation
   dpkg-dev file lintian desktop-file-utils appstream iproute2 valgrind
+  ansible-core python3-voluptuous python3-pycodestyle pylint yamllint python3-venv
 )
 
 z7_install_deps() {

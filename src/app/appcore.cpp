@@ -2,8 +2,8 @@
 
 #include "core/appdir.h"
 #include "core/settingsfile.h"
+#include "link/portlist.h"
 #include "modemcmd/identmask.h"
-#include "link/sysfsports.h"
 #include "params/setfile.h"
 
 #include <QDir>
@@ -18,33 +18,31 @@ NetDetectOptions withSettings(NetDetectOptions options, const AppSettings &setti
         options.destinations = settings.netDetectTo;
     return options;
 }
+
+Modem::Setup modemSetup(const QString &appDir, const AppSettings &settings)
+{
+    Modem::Setup setup;
+    setup.appDir = appDir;
+    setup.idMask = settings.idMask.value_or(defaultIdentificationMask);
+    setup.setSeed = settings.setSeed.value_or(defaultSetFileSeed);
+    setup.trace = switchedOn(settings.trace);
+    setup.backup = switchedOn(settings.backup);
+    return setup;
+}
 } // namespace
 
 AppCore::AppCore(QString appDir, Dialogs &dialogs, std::unique_ptr<SerialPortSource> ports, NetDetectOptions netDetect)
     : m_appDir(withTrailingSlash(appDir))
     , m_startSettings(loadSettings(settingsFile()))
     , m_dialogs(dialogs)
-    , m_ports(ports ? std::move(ports) : std::make_unique<SysfsPortSource>())
-    , m_link(m_eventLog, dialogs)
-    , m_engine(m_eventLog, dialogs, m_batchProgress)
-    , m_identifier(m_link, m_eventLog, dialogs, m_startSettings.idMask.value_or(defaultIdentificationMask))
-    , m_tools(m_link, m_identifier, dialogs)
-    , m_logDownload(m_link, m_identifier, dialogs, m_eventLog, m_appDir + QStringLiteral("log/"))
-    , m_firmwareUpdate(m_link, m_identifier, dialogs, m_eventLog)
+    , m_ports(ports ? std::move(ports) : createSerialPortSource())
     , m_webUpdate(m_startSettings.firmwareServer.value_or(QString()), m_appDir + QStringLiteral("webupdate/"), m_eventLog)
-    , m_exchange(m_parameterTable, m_descriptions, modemServices())
-    , m_setFiles(m_parameterTable, m_link, dialogs, m_eventLog, m_appDir + QStringLiteral("settings/"),
-                 m_startSettings.setSeed.value_or(defaultSetFileSeed))
-    , m_parameterActions(m_parameterTable, m_exchange, m_setFiles, m_descriptions, modemServices())
     , m_netDetector(withSettings(std::move(netDetect), m_startSettings))
 {
     createAppFolders(m_appDir);
-    if (switchedOn(m_startSettings.trace))
-        m_trace = std::make_unique<ConversationTrace>(m_link, traceFolder(), m_eventLog);
-    m_parameterActions.backup().setEnabled(switchedOn(m_startSettings.backup));
+    m_modem = std::make_unique<Modem>(modemSetup(m_appDir, m_startSettings), m_descriptions, m_eventLog, dialogs);
     // The controls that start modem work are locked while any job talks to the modem.
-    QObject::connect(&m_link.conversation(), &ModemConversation::busyChanged, &m_busyLock, &BusyLock::setLocked);
-    QObject::connect(&m_tools, &ModemTools::logDownloadRequested, &m_logDownload, [this] { m_logDownload.start(); });
+    QObject::connect(&m_modem->link().conversation(), &ModemConversation::busyChanged, &m_busyLock, &BusyLock::setLocked);
 }
 
 AppCore::~AppCore() = default;
@@ -55,11 +53,6 @@ void AppCore::noteFirstStart(const QString &executableDir)
         return;
     m_eventLog.addEventInfo(QStringLiteral("FIRST START: settings.ini and the folders log, settings and webupdate are kept in ")
                             + QDir::toNativeSeparators(m_appDir));
-}
-
-ModemServices AppCore::modemServices()
-{
-    return {m_link, m_identifier, m_engine, m_dialogs, m_eventLog};
 }
 
 } // namespace z7

@@ -68,7 +68,7 @@ TfrmMain::TfrmMain(AppCore &core, QWidget *parent)
     m_closing = new ClosingSequence(core, [this] { saveSettings(); }, this);
     connect(m_closing, &ClosingSequence::closeAgain, this, &QWidget::close, Qt::QueuedConnection);
 
-    m_linkPanel = new LinkPanel(core.link(), core.busyLock(), core.dialogs(), this);
+    m_linkPanel = new LinkPanel(core.modem().link(), core.busyLock(), core.dialogs(), this);
     m_linkPanel->setFixedHeight(40);
 
     auto *layout = new QVBoxLayout(this);
@@ -84,14 +84,14 @@ TfrmMain::TfrmMain(AppCore &core, QWidget *parent)
     m_progress->centre();
 
     connect(&m_core.eventLog(), &EventLog::lineAdded, m_eventLogView, &EventLogView::appendLine);
-    connect(&m_core.link(), &ModemLink::statusChanged, this, &TfrmMain::updateStatusLine);
-    connect(&m_core.link(), &ModemLink::linkStateChanged, this, &TfrmMain::updateStatusLine);
+    connect(&m_core.modem().link(), &ModemLink::statusChanged, this, &TfrmMain::updateStatusLine);
+    connect(&m_core.modem().link(), &ModemLink::linkStateChanged, this, &TfrmMain::updateStatusLine);
     connect(m_linkPanel, &LinkPanel::linkDescriptionChanged, m_statusPanel, &QWidget::setToolTip);
-    auto *toolsMenu = new ModemToolsMenu(m_core.modemTools(), m_core.identifier(), this);
+    auto *toolsMenu = new ModemToolsMenu(m_core.modem().tools(), m_core.modem().identifier(), this);
     connect(m_linkPanel, &LinkPanel::modemToolsRequested, toolsMenu, [toolsMenu](const QPoint &at) { toolsMenu->popup(at); });
     connect(toolsMenu, &ModemToolsMenu::traceFolderRequested, this, &TfrmMain::openTraceFolder);
     m_linkPanel->setCloseCheck(
-        [this] { return m_core.parameterActions().mayLeaveUnwritten(QStringLiteral("Close the link")); });
+        [this] { return m_core.modem().parameters().mayLeaveUnwritten(QStringLiteral("Close the link")); });
     connectProgressPanel();
     connectNetDetect();
 
@@ -140,30 +140,28 @@ QWidget *TfrmMain::buildPages()
         m_pages->addPage(QLatin1String(name));
     layout->addWidget(m_pages);
 
-    m_terminal = new TerminalPage(m_core.link());
+    m_terminal = new TerminalPage(m_core.modem().link());
     auto *termLayout = new QVBoxLayout(m_pages->page(QStringLiteral("tabTerm")));
     termLayout->setContentsMargins(0, 0, 0, 0);
     termLayout->addWidget(m_terminal);
 
-    auto *parameters = new ParametersPage(m_core.parameterActions(), m_core.busyLock());
+    auto *parameters = new ParametersPage(m_core.modem().parameters(), m_core.busyLock());
     auto *paraLayout = new QVBoxLayout(m_pages->page(QStringLiteral("tabPara")));
     paraLayout->setContentsMargins(0, 0, 0, 0);
     paraLayout->addWidget(parameters);
-    m_paraEdit = new TfrmParaEdit(m_core.parameterTable(), m_core.descriptions(), m_core.busyLock(), this);
+    m_paraEdit = new TfrmParaEdit(m_core.modem().table(), m_core.descriptions().index, m_core.busyLock(), this);
     m_paraEdit->setSelectionModel(parameters->tableView().selectionModel());
     m_paraEdit->setDialogs(&m_core.dialogs());
     m_paraEdit->setRowShown([parameters](int row) { return parameters->isRowShown(row); });
     connect(parameters, &ParametersPage::editRequested, m_paraEdit, &TfrmParaEdit::openOnRow);
     connect(this, &TfrmMain::parametersPageOpened, this, [this] {
         if (!m_core.busyLock().isLocked())
-            m_core.parameterActions().readParameters();
+            m_core.modem().parameters().readParameters();
     });
 
-    m_firmware = new FirmwarePage({m_core.webUpdate(), m_core.firmwareUpdate(), m_core.link(), m_core.identifier(),
-                                   m_core.busyLock(), m_core.dialogs(), m_core.eventLog(), m_core.settingsFile(),
-                                   [this](std::function<void(bool)> then) {
-                                       m_core.parameterActions().backUpBeforeFirmwareUpdate(std::move(then));
-                                   }});
+    Modem &modem = m_core.modem();
+    m_firmware = new FirmwarePage({m_core.webUpdate(), modem.firmware(), modem.jobs(), m_core.busyLock(), m_core.settingsFile(),
+                                   [&modem](const QString &image) { modem.updateFirmware(image); }});
     auto *firmwareLayout = new QVBoxLayout(m_pages->page(QStringLiteral("tabUpdateFw")));
     firmwareLayout->setContentsMargins(0, 0, 0, 0);
     firmwareLayout->addWidget(m_firmware);
@@ -198,19 +196,18 @@ QWidget *TfrmMain::buildStatusPanel()
 // at once. While a job talks to the modem it only shows the page.
 void TfrmMain::openParametersPage()
 {
-    if (m_core.link().conversation().isBusy()) {
+    if (m_core.modem().link().conversation().isBusy()) {
         showPage(QStringLiteral("tabPara"));
         return;
     }
-    m_core.identifier().parametersAccess([this](ParametersAccess access) {
+    m_core.modem().parametersAccess([this](ParametersAccess access) {
         switch (access) {
         case ParametersAccess::Busy:
             showPage(QStringLiteral("tabPara"));
             break;
         case ParametersAccess::NotDetected:
-            m_core.dialogs().show(Dialogs::Box::Error, QStringLiteral("Modem not detected!"));
             // Without a modem the page still works on set files.
-            if (!m_core.link().isModemOpen()) {
+            if (!m_core.modem().link().isModemOpen()) {
                 m_core.eventLog().addEventInfo(
                     QStringLiteral("PARAMETERS: no modem connected; set files can be loaded, edited and saved"));
                 showPage(QStringLiteral("tabPara"));
@@ -257,8 +254,8 @@ void TfrmMain::clickPageButton(PageButton button)
 
 void TfrmMain::connectProgressPanel()
 {
-    m_progress->follow(m_core.batchProgress());
-    m_progress->follow(m_core.logDownload().progress());
+    m_progress->follow(m_core.modem().batchProgress());
+    m_progress->follow(m_core.modem().logDownload().progress());
 }
 
 void TfrmMain::connectNetDetect()
@@ -273,8 +270,8 @@ void TfrmMain::connectNetDetect()
 
 void TfrmMain::updateStatusLine()
 {
-    m_status->setText(m_core.link().statusText());
-    m_statusData->setText(m_core.link().statusDataText());
+    m_status->setText(m_core.modem().link().statusText());
+    m_statusData->setText(m_core.modem().link().statusDataText());
 }
 
 void TfrmMain::loadSettings()
@@ -293,8 +290,8 @@ void TfrmMain::saveSettings()
     settings.mainLeft = x();
     settings.mainTop = y();
     m_linkPanel->collectSettings(settings);
-    settings.idMask = m_core.identifier().idMask();
-    settings.setSeed = m_core.setFiles().seed();
+    settings.idMask = m_core.modem().identifier().idMask();
+    settings.setSeed = m_core.modem().setFiles().seed();
     settings.netDetectTo = m_core.startSettings().netDetectTo;
     settings.firmwareServer = m_core.startSettings().firmwareServer;
     settings.trace = m_core.startSettings().trace;
@@ -341,15 +338,15 @@ QString TfrmMain::statusDataText() const
 
 void TfrmMain::openTraceFolder()
 {
-    const QString folder = m_core.traceFolder();
-    QDir().mkpath(folder);
+    const QString folder = m_core.modem().logFolder();
+    makePrivateFolder(folder);
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
         m_core.dialogs().show(Dialogs::Box::Info, QStringLiteral("The conversation traces are in ") + QDir::toNativeSeparators(folder));
 }
 
 bool TfrmMain::leaveUnwrittenChanges()
 {
-    return m_core.parameterActions().mayLeaveUnwritten(QStringLiteral("Close Z7config"));
+    return m_core.modem().parameters().mayLeaveUnwritten(QStringLiteral("Close Z7config"));
 }
 
 void TfrmMain::closeEvent(QCloseEvent *event)

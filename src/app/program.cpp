@@ -8,6 +8,7 @@
 #include "core/appdir.h"
 #include "core/appicon.h"
 #include "core/signalwatch.h"
+#include "link/portlist.h"
 #include "version.h"
 
 #include <QApplication>
@@ -34,7 +35,7 @@ QString chosenAppDir(const QApplication &app)
     parser.process(app);
     return parser.isSet(appDirOption) ? chooseAppDir(parser.value(appDirOption), parser.value(appDirOption))
                                       : chooseAppDir(QApplication::applicationDirPath(),
-                                                     QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+                                                     QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
 }
 } // namespace
 
@@ -51,7 +52,7 @@ int runProgram(int argc, char *argv[], const std::function<void(AppCore &, TfrmM
     // Ctrl-C, kill and logout end the program through its close path.
     SignalWatch signalWatch;
     WidgetDialogs dialogs;
-    AppCore core(appDir, dialogs);
+    AppCore core(appDir, dialogs, createSerialPortSource());
     TfrmMain window(core);
     ClosingSequence &closing = window.closing();
     QObject::connect(&closing, &ClosingSequence::notice, [](const QString &text) {

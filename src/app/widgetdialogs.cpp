@@ -80,7 +80,7 @@ void WidgetDialogs::show(Box box, const QString &message)
                                error ? QStringLiteral("Error") : QStringLiteral("Info"), message, m_owner));
 }
 
-void WidgetDialogs::ask(const QString &question, std::function<void(bool)> answer)
+void WidgetDialogs::ask(Question, const QString &question, std::function<void(bool)> answer)
 {
     QMessageBox *box = openBox(QMessageBox::Question, QStringLiteral("Confirm"), question, m_owner,
                                QMessageBox::Yes | QMessageBox::No);

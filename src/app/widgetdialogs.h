@@ -20,7 +20,7 @@ public:
 
     // Boxes and file dialogs that leave the program running meanwhile.
     void show(Box box, const QString &message) override;
-    void ask(const QString &question, std::function<void(bool yes)> answer) override;
+    void ask(Question id, const QString &question, std::function<void(bool yes)> answer) override;
     void askOpenFileName(const FileDialogRequest &request, std::function<void(const QString &name)> answer) override;
     void askSaveFileName(const FileDialogRequest &request, std::function<void(const QString &name)> answer) override;
 

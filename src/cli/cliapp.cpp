@@ -78,13 +78,13 @@ ExitCode CliApp::run()
     const bool quiet = parsed.commandLine && parsed.commandLine->quiet;
     m_console = std::make_unique<Console>(m_environment.out, m_environment.err, m_environment.terminals, quiet);
     m_console->setInput(m_environment.inFd);
-    if (parsed.help) {
-        m_environment.out.write(helpText().toUtf8());
-        return ExitCode::Done;
-    }
-    if (parsed.version) {
-        m_environment.out.write(QStringLiteral("z7cli %1\n").arg(QLatin1String(programVersion)).toUtf8());
-        return ExitCode::Done;
+    if (parsed.help || parsed.version) {
+        const QByteArray text = parsed.help ? helpText().toUtf8()
+                                            : QStringLiteral("z7cli %1\n").arg(QLatin1String(programVersion)).toUtf8();
+        if (writeWhole(m_environment.out, text))
+            return ExitCode::Done;
+        m_console->message(QStringLiteral("standard output could not be written: %1").arg(m_environment.out.errorString()));
+        return ExitCode::File;
     }
     if (!parsed.commandLine) {
         m_console->message(parsed.error);
@@ -122,9 +122,9 @@ ExitCode CliApp::startModemCommand()
         return ExitCode::Usage;
     }
     const AnswerPolicy policy{line.store, line.yesOlder};
-    m_station = std::make_unique<ModemStation>(target.value_or(LinkTarget{}), stationSettings(), m_descriptions, policy);
+    m_station = std::make_unique<ModemStation>(target.value_or(LinkTarget{}), modemSetup(), m_descriptions, policy);
     if (m_environment.prepareLink)
-        m_environment.prepareLink(m_station->link);
+        m_environment.prepareLink(m_station->modem.link());
     connect(m_station.get(), &ModemStation::message, this, [this](const QString &text) { m_console->message(text); });
     connect(&m_station->eventLog, &EventLog::lineAdded, this, [this](const QString &text) { m_eventFile->add(text); });
     m_command = createModemCommand(*m_station, line, *m_console);
@@ -142,17 +142,24 @@ ExitCode CliApp::startFleet()
         m_console->message(QStringLiteral("the fleet file %1 %2").arg(line.fleetFile, list.error));
         return list.fileError ? ExitCode::File : ExitCode::Usage;
     }
-    m_fleet = std::make_unique<FleetRun>(line, list.entries, stationSettings(), m_descriptions, *m_console, m_eventFile.get(),
+    m_fleet = std::make_unique<FleetRun>(line, list.entries, modemSetup(), m_descriptions, *m_console, m_eventFile.get(),
                                          m_environment.prepareLink);
     connect(m_fleet.get(), &FleetRun::finished, this, &CliApp::finish);
     m_fleet->start();
     return ExitCode::Done;
 }
 
-StationSettings CliApp::stationSettings() const
+// The window's settings for every modem of the run: the same backups and
+// conversation traces in the same program folder.
+Modem::Setup CliApp::modemSetup() const
 {
-    return {m_settings.idMask.value_or(defaultIdentificationMask), m_settings.setSeed.value_or(defaultSetFileSeed),
-            m_appDir + QStringLiteral("log/")};
+    Modem::Setup setup;
+    setup.appDir = m_appDir;
+    setup.idMask = m_settings.idMask.value_or(defaultIdentificationMask);
+    setup.setSeed = m_settings.setSeed.value_or(defaultSetFileSeed);
+    setup.trace = switchedOn(m_settings.trace);
+    setup.backup = switchedOn(m_settings.backup);
+    return setup;
 }
 
 void CliApp::interrupt()

@@ -66,7 +66,7 @@ private:
     ExitCode startModemCommand();
     ExitCode startFleet();
     void finish(ExitCode code);
-    StationSettings stationSettings() const;
+    Modem::Setup modemSetup() const;
 
     QStringList m_arguments;
     CliEnvironment m_environment;

@@ -4,6 +4,11 @@
 
 namespace z7::cli {
 
+bool writeWhole(QIODevice &out, const QByteArray &bytes)
+{
+    return out.write(bytes) == bytes.size();
+}
+
 void Console::message(const QString &text)
 {
     note((m_modem.isEmpty() ? QStringLiteral("z7cli: ") : QStringLiteral("z7cli: [%1] ").arg(m_modem)) + text + u'\n');

@@ -17,6 +17,10 @@ namespace z7::cli {
 
 // Where z7cli speaks: results on standard output, messages and progress on
 // standard error (a message never lands on the line of a progress bar).
+// Writes all of `bytes`; false when the device took less (a full disk, a
+// closed pipe).
+bool writeWhole(QIODevice &out, const QByteArray &bytes);
+
 class Console
 {
 public:

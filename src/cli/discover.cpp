@@ -88,6 +88,7 @@ void DiscoverRun::report()
         found[blocks.value(line.block)].lines.append(line.text);
     }
     QIODevice &out = m_console.out();
+    bool written = true;
     if (m_line.json) {
         QJsonArray modems;
         for (const Found &modem : found) {
@@ -99,7 +100,7 @@ void DiscoverRun::report()
                                       {QStringLiteral("serial"), fields.value(QStringLiteral("sern"))},
                                       {QStringLiteral("call"), fields.value(QStringLiteral("call"))}});
         }
-        out.write(QJsonDocument(QJsonObject{{QStringLiteral("modems"), modems}}).toJson(QJsonDocument::Indented));
+        written = writeWhole(out, QJsonDocument(QJsonObject{{QStringLiteral("modems"), modems}}).toJson(QJsonDocument::Indented));
     } else if (!found.isEmpty()) {
         QString text = QStringLiteral("HOST             PORT   TYPE               MAC                SERIAL            CALL\n");
         for (const Found &modem : found) {
@@ -112,9 +113,11 @@ void DiscoverRun::report()
                         .arg(fields.value(QStringLiteral("sern")), -17)
                         .arg(fields.value(QStringLiteral("call")));
         }
-        out.write(text.toUtf8());
+        written = writeWhole(out, text.toUtf8());
     }
-    if (found.isEmpty())
+    if (!written)
+        finish(ExitCode::File, QStringLiteral("discover: the result could not be written: %1").arg(out.errorString()));
+    else if (found.isEmpty())
         finish(ExitCode::TimeOut, QStringLiteral("no modem answered within %1 s").arg(m_line.timeoutMs / 1000.0));
     else
         finish(ExitCode::Done);

@@ -1,5 +1,6 @@
 #include "cli/eventfile.h"
 
+#include "cli/policydialogs.h"
 #include "core/eventlog.h"
 #include "core/fileutil.h"
 
@@ -25,7 +26,10 @@ void EventFile::add(const QString &line, const QString &modem)
         text = EventLog::formatLine(EventLog::Kind::Info, QTime::currentTime(),
                                     QStringLiteral("... further lines were left out; the file keeps the first %1.")
                                         .arg(maxLines));
-    if (m_file.write(text.toUtf8() + '\n') < 0 || !m_file.flush()) {
+    // Text from the modem (firmware and BIOS texts, answers) is in these
+    // lines: a terminal that shows the file shows its control bytes and
+    // does not obey them. A message of several lines goes on indented.
+    if (m_file.write(boxLines(text).toUtf8() + '\n') < 0 || !m_file.flush()) {
         m_failed = true;
         if (m_failedNotice)
             m_failedNotice(QStringLiteral("the event log %1 cannot be written: %2").arg(m_file.fileName(), m_file.errorString()));
@@ -34,12 +38,12 @@ void EventFile::add(const QString &line, const QString &modem)
 
 bool EventFile::open()
 {
-    forcePath(m_folder);
+    makePrivateFolder(m_folder);
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     for (int n = 1; n <= 100; ++n) {
         const QString name = n == 1 ? QStringLiteral("z7cli-%1.txt").arg(stamp) : QStringLiteral("z7cli-%1-%2.txt").arg(stamp).arg(n);
         m_file.setFileName(QDir(m_folder).filePath(name));
-        if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Text)) {
+        if (openPrivateFile(m_file, QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Text)) {
             removeOldFiles();
             return true;
         }

@@ -9,9 +9,10 @@ namespace z7::cli {
 
 // The event log of one run as a file in the program's log folder:
 // "z7cli-<date>-<time>.txt", the same lines the window's LOG page shows
-// (a fleet's lines name their modem). Opened with the first line; at most
-// maxLines lines, then one line saying that the rest was left out. Only the
-// newest keptFiles such files are kept.
+// (a fleet's lines name their modem), with control characters made visible
+// (boxLines). Opened with the first line; at most maxLines lines, then one
+// line saying that the rest was left out. Only the newest keptFiles such
+// files are kept. The folder and the file are private (0700, 0600).
 class EventFile
 {
 public:

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -77,7 +79,7 @@ QString timeText(qint64 ms)
 }
 } // namespace
 
-QString fileNamePart(const QString &text)
+QString fileNamePart(const QString &text, qsizetype maxLength)
 {
     QString part;
     for (QChar c : text) {
@@ -87,13 +89,54 @@ QString fileNamePart(const QString &text)
     }
     if (part.isEmpty() || part.startsWith(u'.'))
         part.prepend(u'_');
-    return part;
+    return part.left(maxLength);
 }
+
+QString fleetOutputFile(const QString &folder, const QString &namePart, const QString &serial, const QString &firmware,
+                        const QString &stamp, const QString &extension)
+{
+    // 64 + 64 + 32 + the stamp, a number and the extension stay far below
+    // the 255 bytes of a file name.
+    const QString base = QStringLiteral("%1_%2_%3_%4")
+                             .arg(fileNamePart(namePart), fileNamePart(serial), fileNamePart(firmware, 32),
+                                  fileNamePart(stamp, 32));
+    const QString suffix = u'.' + fileNamePart(extension, 16);
+    const QDir dir(folder);
+    QString name = dir.filePath(base + suffix);
+    for (int n = 2; QFileInfo::exists(name) && n < 1000; ++n)
+        name = dir.filePath(QStringLiteral("%1-%2%3").arg(base).arg(n).arg(suffix));
+    return name;
+}
+
+namespace {
+// What two lines that reach the same modem have in common: the serial
+// device (its real path when it exists), or the host and port.
+QString modemAddress(const LinkTarget &target)
+{
+    if (target.kind == clCom) {
+        const QFileInfo device(target.device);
+        const QString real = device.canonicalFilePath();
+        return QStringLiteral("serial:") + (real.isEmpty() ? QDir::cleanPath(device.absoluteFilePath()) : real);
+    }
+    const QHostAddress address(target.host);
+    const QString host = address.isNull() ? target.host.toLower() : address.toString();
+    return QStringLiteral("%1:%2").arg(host).arg(target.port);
+}
+
+FleetList refusedList(int line, const QString &why)
+{
+    FleetList list;
+    list.error = QStringLiteral("line %1: %2").arg(line).arg(why);
+    return list;
+}
+} // namespace
 
 FleetList parseFleetList(const QString &text)
 {
     FleetList list;
     QSet<QString> names;
+    QHash<QString, int> addressLines;    // where each modem was first named
+    QHash<QString, int> namePartLines;   // where each output name was first given (case does not count)
     const QStringList lines = text.split(u'\n');
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString line = lines[i].trimmed();
@@ -109,15 +152,29 @@ FleetList parseFleetList(const QString &text)
             list.entries.clear();
             return list;
         }
-        FleetEntry entry{*target, words.value(1), number};
+        FleetEntry entry{*target, words.value(1), QString(), number};
         if (entry.name.isEmpty())
             entry.name = target->kind == clCom ? QFileInfo(target->device).fileName() : target->text();
-        if (names.contains(entry.name)) {
-            list.error = QStringLiteral("line %1: the name \"%2\" is given twice").arg(number).arg(escapedForDisplay(entry.name));
-            list.entries.clear();
-            return list;
-        }
+        entry.namePart = fileNamePart(entry.name);
+        if (names.contains(entry.name))
+            return refusedList(number, QStringLiteral("the name \"%1\" is given twice").arg(escapedForDisplay(entry.name)));
         names.insert(entry.name);
+        const QString address = modemAddress(entry.target);
+        if (const int first = addressLines.value(address); first > 0) {
+            return refusedList(number, QStringLiteral("%1 is the modem of line %2 already; one modem takes one session")
+                                           .arg(escapedForDisplay(entry.target.text()))
+                                           .arg(first));
+        }
+        addressLines.insert(address, number);
+        const QString namePartKey = entry.namePart.toLower();
+        if (const int first = namePartLines.value(namePartKey); first > 0) {
+            return refusedList(number, QStringLiteral("the name \"%1\" gives the same output files as the name on line "
+                                                      "%2 (\"%3\"); give the modems names that differ in letters or digits")
+                                           .arg(escapedForDisplay(entry.name))
+                                           .arg(first)
+                                           .arg(entry.namePart));
+        }
+        namePartLines.insert(namePartKey, number);
         list.entries.append(entry);
         if (list.entries.size() > maxModems) {
             list.error = QStringLiteral("more than %1 modems").arg(maxModems);
@@ -164,12 +221,12 @@ struct FleetRun::Member
     QString outputFile;
 };
 
-FleetRun::FleetRun(const CommandLine &line, QList<FleetEntry> entries, const StationSettings &settings,
+FleetRun::FleetRun(const CommandLine &line, QList<FleetEntry> entries, const Modem::Setup &setup,
                    const ParameterDescriptions &descriptions, Console &console, EventFile *eventFile,
                    std::function<void(ModemLink &)> prepareLink, QObject *parent)
     : QObject(parent)
     , m_line(line)
-    , m_settings(settings)
+    , m_setup(setup)
     , m_descriptions(descriptions)
     , m_console(console)
     , m_eventFile(eventFile)
@@ -225,10 +282,12 @@ void FleetRun::startMore()
                                      [](const auto &member) { return member->state == Member::State::Done; });
     if (allDone && !m_done) {
         m_done = true;
-        printSummary();
-        ExitCode worst = ExitCode::Done;
+        const bool summaryWritten = printSummary();
+        ExitCode worst = m_outputLost || !summaryWritten ? ExitCode::File : ExitCode::Done;
         for (const auto &member : m_members)
             worst = worse(worst, member->code);
+        if (m_outputLost || !summaryWritten)
+            m_console.message(QStringLiteral("fleet: the results could not all be written: %1").arg(m_console.out().errorString()));
         emit finished(worst);
     }
 }
@@ -240,9 +299,9 @@ void FleetRun::startMember(Member &member)
     const QString name = member.entry.name;
     member.console = std::make_unique<Console>(member.output, m_console.err(), Console::Terminals{}, true, name);
     const AnswerPolicy policy{m_line.store, m_line.yesOlder};
-    member.station = std::make_unique<ModemStation>(member.entry.target, m_settings, m_descriptions, policy);
+    member.station = std::make_unique<ModemStation>(member.entry.target, m_setup, m_descriptions, policy);
     if (m_prepareLink)
-        m_prepareLink(member.station->link);
+        m_prepareLink(member.station->modem.link());
     Console &console = *member.console;
     connect(member.station.get(), &ModemStation::message, this, [&console](const QString &text) { console.message(text); });
     if (m_eventFile) {
@@ -254,10 +313,8 @@ void FleetRun::startMember(Member &member)
     Member *self = &member;
     member.command->setOutputName([self, outDir](const TModemData &modem, const QString &extension) {
         const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-        self->outputFile = QDir(outDir).filePath(QStringLiteral("%1_%2_%3_%4.%5")
-                                                     .arg(fileNamePart(self->entry.name),
-                                                          fileNamePart(fromModem(modem.astrKvtSerNr)),
-                                                          fileNamePart(fromModem(modem.astrKvtFirmVer)), stamp, extension));
+        self->outputFile = fleetOutputFile(outDir, self->entry.namePart, fromModem(modem.astrKvtSerNr),
+                                           fromModem(modem.astrKvtFirmVer), stamp, extension);
         return self->outputFile;
     });
     connect(member.command.get(), &ModemCommand::finished, this,
@@ -283,27 +340,26 @@ void FleetRun::memberClosed(Member &member)
                            .arg(member.entry.name, exitCodeWord(member.code))
                            .arg(exitStatus(member.code))
                            .arg(timeText(member.ms)));
-    if (!m_line.json)
-        printBlock(member);
+    if (!m_line.json && !printBlock(member))
+        m_outputLost = true;
     // The station goes once its command and its close have unwound.
     member.command.release()->deleteLater();
     member.station.release()->deleteLater();
     startMore();
 }
 
-void FleetRun::printBlock(const Member &member)
+bool FleetRun::printBlock(const Member &member)
 {
     const QByteArray &bytes = member.output.data();
     if (bytes.isEmpty())
-        return;
-    QIODevice &out = m_console.out();
-    out.write(QStringLiteral("== %1 (%2) ==\n").arg(member.entry.name, member.entry.target.text()).toUtf8());
-    out.write(bytes);
+        return true;
+    QByteArray block = QStringLiteral("== %1 (%2) ==\n").arg(member.entry.name, member.entry.target.text()).toUtf8() + bytes;
     if (!bytes.endsWith('\n'))
-        out.write("\n");
+        block += '\n';
+    return writeWhole(m_console.out(), block);
 }
 
-void FleetRun::printSummary()
+bool FleetRun::printSummary()
 {
     QIODevice &out = m_console.out();
     if (m_line.json) {
@@ -324,8 +380,7 @@ void FleetRun::printSummary()
                 object.insert(QStringLiteral("file"), member->outputFile);
             modems.append(object);
         }
-        out.write(QJsonDocument(QJsonObject{{QStringLiteral("modems"), modems}}).toJson(QJsonDocument::Indented));
-        return;
+        return writeWhole(out, QJsonDocument(QJsonObject{{QStringLiteral("modems"), modems}}).toJson(QJsonDocument::Indented));
     }
     QList<QStringList> rows{{QStringLiteral("MODEM"), QStringLiteral("LINK"), QStringLiteral("TIME"), QStringLiteral("RESULT")}};
     for (const auto &member : m_members) {
@@ -344,7 +399,7 @@ void FleetRun::printSummary()
     QString text;
     for (const QStringList &row : rows)
         text += row[0].leftJustified(widths[0] + 2) + row[1].leftJustified(widths[1] + 2) + row[2].leftJustified(widths[2] + 2) + row[3] + u'\n';
-    out.write(text.toUtf8());
+    return writeWhole(out, text.toUtf8());
 }
 
 void FleetRun::interrupt()

@@ -17,8 +17,12 @@ ModemCommand::ModemCommand(ModemStation &station, const CommandLine &line, Conso
 {
     // A question no flag answers stays open: the job is ended (exit code 2).
     connect(&station.dialogs, &PolicyDialogs::unanswerable, this, [this] {
-        if (!m_finished && !stopJob())
-            finishFailed(commandName(m_line.command));
+        if (m_finished)
+            return;
+        if (m_station.modem.jobs().running())
+            m_station.modem.stopJob(QStringLiteral("a question no flag answers"));
+        else
+            finish(ExitCode::Usage);
     });
 }
 
@@ -34,9 +38,11 @@ void ModemCommand::interrupt()
 {
     if (m_finished)
         return;
-    m_station.noteStopRequested();
-    if (!m_started || !stopJob())
-        finish(ExitCode::Interrupted, QStringLiteral("%1 interrupted").arg(commandName(m_line.command)));
+    if (m_started && m_station.modem.jobs().running()) {
+        m_station.modem.stopJob(QStringLiteral("interrupted"));
+        return;
+    }
+    finish(ExitCode::Interrupted, QStringLiteral("%1 interrupted").arg(commandName(m_line.command)));
 }
 
 void ModemCommand::finish(ExitCode code, QString message)
@@ -46,7 +52,7 @@ void ModemCommand::finish(ExitCode code, QString message)
     m_finished = true;
     ending();
     const QStringList &unknown = m_station.dialogs.unknownQuestions();
-    if (code == ExitCode::Done && !unknown.isEmpty()) {
+    if (!unknown.isEmpty() && code != ExitCode::Link) {
         code = ExitCode::Usage;
         message = QStringLiteral("%1: the modem job asked \"%2\", which no flag answers; it was ended")
                       .arg(commandName(m_line.command), boxLines(unknown.front()));
@@ -59,20 +65,18 @@ void ModemCommand::finish(ExitCode code, QString message)
     QTimer::singleShot(0, this, [this] { emit finished(m_code); });
 }
 
-void ModemCommand::finishFailed(const QString &job)
+void ModemCommand::finishWith(const JobResult &result)
 {
-    const JobEvidence &evidence = m_station.evidence();
-    finish(failureCode(evidence, m_station.dialogs), failureText(evidence, m_station.dialogs, job));
+    if (result.isDone()) {
+        finish(ExitCode::Done);
+        return;
+    }
+    finish(exitCodeOf(result, m_station.dialogs), failureText(result, m_station.dialogs, commandName(m_line.command)));
 }
 
-bool ModemCommand::beginJob()
+void ModemCommand::beginJob()
 {
-    m_station.resetEvidence();
-    if (m_station.link.conversation().isBusy()) {
-        finish(ExitCode::Interrupted, m_station.link.conversation().busyMessage());
-        return false;
-    }
-    return true;
+    m_station.dialogs.clearRecord();
 }
 
 bool ModemCommand::writeResult(const QByteArray &bytes, const QString &file)
@@ -84,7 +88,7 @@ bool ModemCommand::writeResult(const QByteArray &bytes, const QString &file)
         return false;
     }
     try {
-        saveBytes(bytes, file);
+        savePrivateBytes(bytes, file);
     } catch (const FileError &error) {
         finish(ExitCode::File, error.message());
         return false;

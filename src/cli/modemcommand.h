@@ -43,19 +43,17 @@ signals:
 
 protected:
     virtual void run() = 0;
-    // Asks the running job to end through its end path; false when no job
-    // runs (the command then ends at once).
-    virtual bool stopJob() = 0;
 
     // Runs first when the command ends, before its message is shown.
     virtual void ending() {}
     // Ends the command; a message goes to the console (and to the summary).
     void finish(ExitCode code, QString message = QString());
-    // Ends with the code the evidence of the job gives.
-    void finishFailed(const QString &job);
-    // Resets the evidence; false (and the command ends with 6) while another
-    // job holds the modem.
-    bool beginJob();
+    // Ends with the exit code and the message of a job's result (none when
+    // it is done).
+    void finishWith(const JobResult &result);
+    // Forgets what the questions of an earlier job left behind.
+    void beginJob();
+    Modem &modem() { return m_station.modem; }
     // Writes a result: into `file` when named (whole or not at all), else to
     // the output. False (and the command ends with 5) when it cannot.
     bool writeResult(const QByteArray &bytes, const QString &file);

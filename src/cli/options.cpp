@@ -24,10 +24,13 @@ const QList<CommandInfo> &commands()
     static const QList<CommandInfo> list = {
         {Command::Identify, "identify", 0, {QStringLiteral("json")}},
         {Command::Read, "read", 0, {QStringLiteral("out"), QStringLiteral("format")}},
-        {Command::Write, "write", 1, {QStringLiteral("only-changed"), QStringLiteral("store"), QStringLiteral("dry-run")}},
+        {Command::Write, "write", 1,
+         {QStringLiteral("only-changed"), QStringLiteral("store"), QStringLiteral("dry-run"), QStringLiteral("no-backup"),
+          QStringLiteral("json")}},
         {Command::Diff, "diff", 1, {QStringLiteral("json")}},
-        {Command::Log, "log", 0, {QStringLiteral("out")}},
-        {Command::Flash, "flash", 1, {QStringLiteral("yes-older")}},
+        {Command::Log, "log", 0, {QStringLiteral("out"), QStringLiteral("json")}},
+        {Command::Flash, "flash", 1,
+         {QStringLiteral("yes-older"), QStringLiteral("dry-run"), QStringLiteral("no-backup"), QStringLiteral("json")}},
         {Command::Version, "version", 0, {}},
         {Command::AesKey, "aes-key", 0, {QStringLiteral("from-file")}},
         {Command::Convert, "convert", 2, {QStringLiteral("model")}},
@@ -116,7 +119,7 @@ void addOptions(QCommandLineParser &parser)
                                    std::pair{"listen-port", "port"}, std::pair{"jobs", "n"},
                                    std::pair{"out-dir", "dir"}})
         valued(name, valueName);
-    for (const char *name : {"quiet", "json", "only-changed", "store", "dry-run", "yes-older"})
+    for (const char *name : {"quiet", "json", "only-changed", "store", "dry-run", "yes-older", "no-backup"})
         flag(name);
 }
 
@@ -179,6 +182,7 @@ void readCommandOptions(Parse &p, CommandLine &line)
     line.store = p.isSet("store");
     line.dryRun = p.isSet("dry-run");
     line.yesOlder = p.isSet("yes-older");
+    line.noBackup = p.isSet("no-backup");
     line.fromFile = p.value("from-file");
     line.model = p.value("model");
     line.to = p.value("to");
@@ -328,11 +332,12 @@ QString helpText()
                "  identify [--json]                      who the modem is\n"
                "  read [--out FILE] [--format table|json|set|csv]\n"
                "                                         the modem's settings\n"
-               "  write FILE [--only-changed] [--store] [--dry-run]\n"
+               "  write FILE [--only-changed] [--store] [--dry-run] [--no-backup] [--json]\n"
                "                                         a set file into the modem\n"
                "  diff FILE [--json]                     the modem's settings against a set file\n"
-               "  log [--out FILE]                       the modem's log (to standard output without --out)\n"
-               "  flash IMAGE [--yes-older]              a firmware image into the modem's flash\n"
+               "  log [--out FILE] [--json]              the modem's log (to standard output without --out)\n"
+               "  flash IMAGE [--yes-older] [--dry-run] [--no-backup] [--json]\n"
+               "                                         a firmware image into the modem's flash\n"
                "  version                                the modem's version report\n"
                "  aes-key --from-file FILE               the initial AES key from a file\n"
                "  convert IN OUT [--model MODEL]         set file <-> CSV or JSON (by the names' extensions)\n"
@@ -349,13 +354,15 @@ QString helpText()
                "Options:\n"
                "  --app-dir DIR        keep settings.ini and log/ in DIR, as z7config --app-dir does\n"
                "  --quiet              no progress on standard error\n"
-               "  --json               results as JSON\n"
+               "  --json               results as JSON (write, flash, log: how the job ended and what it did)\n"
                "  --out FILE           write the result into FILE\n"
                "  --format F           read's output: table (the default), json, set (a set file) or csv\n"
                "  --only-changed       write: read first and send only the settings that differ\n"
                "  --store              write: store the settings in the modem's non-volatile memory (SAP)\n"
-               "  --dry-run            write: print the commands it would send, send nothing\n"
+               "  --dry-run            write: print the commands it would send, send nothing;\n"
+               "                       flash: compare the image's date with the flash's, send none of it\n"
                "  --yes-older          flash: also an image older than or as old as the modem's firmware\n"
+               "  --no-backup          write, flash: no backup of the modem's settings in settings/backup/ first\n"
                "  --from-file FILE     aes-key: the file that holds the key\n"
                "  --model MODEL        convert: the model (KR-330, KR-320, KR-310) when the files do not say\n"
                "  --to ADDR[:PORT]     discover: ask these addresses (comma-separated) instead of broadcasting\n"
@@ -370,6 +377,8 @@ QString helpText()
                "A question the window would ask is never answered silently: writing stores only with\n"
                "--store, and an image that is not newer than the modem's firmware is flashed only with\n"
                "--yes-older; without it the command stops before it changes anything and says so.\n"
+               "write and flash first save the modem's settings as a set file in settings/backup/ of the\n"
+               "program folder (unless --no-backup); no backup, no change.\n"
                "\n")
            + exitCodeHelp();
 }

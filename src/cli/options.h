@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/modemdata.h"
+#include "link/linkkind.h"
 
 #include <QString>
 #include <QStringList>
@@ -44,6 +44,7 @@ struct CommandLine
     bool store = false;
     bool dryRun = false;
     bool yesOlder = false;
+    bool noBackup = false;
     QString fromFile;
     QString model;
     QString to;

@@ -1,20 +1,25 @@
 #pragma once
 
 #include "cli/exitcode.h"
-#include "cli/station.h"
+#include "cli/policydialogs.h"
+#include "modemcmd/jobresult.h"
+
+class QJsonObject;
 
 namespace z7::cli {
 
-// The exit code of a job that did not succeed, from what it left behind:
-// a stop request first, then the link, a question the command line did not
-// answer, a time-out, and otherwise a modem that refused or answered
-// wrongly (also one that was not recognised).
-ExitCode failureCode(const JobEvidence &evidence, const PolicyDialogs &dialogs);
+// The exit code of a job's result: 0 done; 1 the modem refused, answered
+// wrongly, was not found or the input was refused; 2 a question the command
+// line lacked the flag for stopped it; 3 the link; 4 a time-out; 5 a file;
+// 6 busy or interrupted.
+ExitCode exitCodeOf(const JobResult &result, const PolicyDialogs &dialogs);
 
-// What the last line on standard error says about a failure.
-QString failureText(const JobEvidence &evidence, const PolicyDialogs &dialogs, const QString &job);
+// The last line on standard error for a result that is not done, as
+// `command` ("write") says it.
+QString failureText(const JobResult &result, const PolicyDialogs &dialogs, const QString &command);
 
-// True when the event log holds a line starting with `prefix` and holding `part`.
-bool hasEvent(const JobEvidence &evidence, const QString &prefix, const QString &part = QString());
+// The result as --json gives it: job, outcome, cause, reason, the modem's
+// text and what the job did.
+QJsonObject resultJson(const JobResult &result);
 
 } // namespace z7::cli

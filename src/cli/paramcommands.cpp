@@ -4,11 +4,15 @@
 #include "cli/outcome.h"
 #include "cli/rowfiles.h"
 #include "core/modeltable.h"
+#include "core/modemtext.h"
 #include "core/textutil.h"
 #include "params/compare.h"
+#include "params/rowcheck.h"
 #include "params/setfile.h"
 
 #include <QIODevice>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 
 namespace z7::cli {
@@ -21,104 +25,84 @@ public:
     using ModemCommand::ModemCommand;
 
 protected:
-    bool stopJob() override
-    {
-        if (!m_station.exchange.isRunning())
-            return false;
-        m_station.exchange.stop(QStringLiteral("interrupted"));
-        return true;
-    }
-
     // Reads the command's file into m_fileRows; false (and the command ends
     // with 5) when it cannot be read.
     bool loadFile()
     {
-        RowsRead read = readRowsFile(m_line.arguments.value(0), m_station.settings().setSeed);
+        RowsRead read = readRowsFile(m_line.arguments.value(0), modem().setup().setSeed);
         if (!read.error.isEmpty()) {
             finish(ExitCode::File, boxLines(read.error));
             return false;
         }
         m_fileRows = std::move(read.rows);
+        m_fileModel = read.model;
         return true;
     }
 
     QList<ParameterRow> m_fileRows;
+    const ModelInfo *m_fileModel = nullptr;   // when the file names one
 
-    // "read parameters" into the station's table, then `then` when it read everything.
+    // "read parameters" into the modem's table, then `then` when it read everything.
     void readModem(std::function<void()> then)
     {
-        runBatch(QStringLiteral("read"), [this] { m_station.exchange.readParameters(); },
-                 [this, then = std::move(then)] {
-                     if (batchSucceeded(QStringLiteral("READ PARAMETERS: "), QStringLiteral(" values read")))
-                         then();
-                     else
-                         finishFailed(QStringLiteral("read"));
-                 });
-    }
-
-    // "write parameters" of `rows`; the store question is answered by --store.
-    void writeModem(const QList<ParameterRow> &rows)
-    {
-        m_station.table.setRows(rows);
-        runBatch(QStringLiteral("write"), [this] { m_station.exchange.writeParameters(); }, [this] {
-            if (!batchSucceeded(QStringLiteral("WRITE PARAMETERS: "), QStringLiteral("done"))) {
-                finishFailed(QStringLiteral("write"));
+        beginJob();
+        ParameterExchange &exchange = modem().exchange();
+        m_view = m_console.watch(modem().batchProgress(), {QString(), QStringLiteral("cmd"), nullptr});
+        m_connection = connect(&exchange, &ParameterExchange::finished, this, [this, then = std::move(then)](const JobResult &result) {
+            disconnect(m_connection);
+            m_view.reset();
+            if (!result.isDone()) {
+                finishWith(result);
                 return;
             }
-            if (m_station.dialogs.missingFlags().contains(QStringLiteral("--store")))
-                m_console.message(QStringLiteral("the settings were written but not stored: they hold until the modem "
-                                                 "restarts; --store stores them (SAP)"));
-            finish(ExitCode::Done);
+            // The next job starts once this one's end path has unwound.
+            QTimer::singleShot(0, this, [this, then] {
+                if (!isFinished())
+                    then();
+            });
         });
+        exchange.readParameters();
     }
 
-    // The commands a write of `rows` sends, one a line.
-    QByteArray writeList(const QList<ParameterRow> &rows)
+    // "write parameters" of `rows` with the window's policies: the backup
+    // first (unless --no-backup), the model check, the row check; the store
+    // question is answered by --store.
+    void writeModem(const QList<ParameterRow> &rows)
     {
-        m_station.table.setRows(rows);
-        QString text;
-        for (const QString &command : m_station.exchange.buildWriteList())
-            text += escapedForDisplay(command) + u'\n';
-        return text.toUtf8();
+        beginJob();
+        ParameterActions &actions = modem().parameters();
+        actions.backup().setEnabled(modem().setup().backup && !m_line.noBackup);
+        if (m_line.noBackup)
+            m_console.message(QStringLiteral("write: no backup of the modem's settings (--no-backup)"));
+        m_view = m_console.watch(modem().batchProgress(), {QString(), QStringLiteral("cmd"), nullptr});
+        m_connection = connect(&actions, &ParameterActions::writeFinished, this, [this](const JobResult &result) {
+            disconnect(m_connection);
+            m_view.reset();
+            written(result);
+        });
+        actions.writeRows(rows, m_fileModel ? m_fileModel->type : 0);
     }
 
 private:
-    void runBatch(const QString &job, const std::function<void()> &startBatch, std::function<void()> ended)
+    void written(const JobResult &result)
     {
-        if (!beginJob())
+        if (!result.file.isEmpty())
+            m_console.message(QStringLiteral("backup: %1").arg(result.file));
+        QJsonObject json = resultJson(result);
+        json.insert(QStringLiteral("backup"), result.file.isEmpty() ? QJsonValue() : QJsonValue(result.file));
+        if (m_line.json && !writeResult(QJsonDocument(json).toJson(), QString()))
             return;
-        m_view = m_console.watch(m_station.batchProgress, {QString(), QStringLiteral("cmd"), nullptr});
-        m_ended = std::move(ended);
-        m_connection = connect(&m_station.exchange, &ParameterExchange::finished, this, [this] {
-            disconnect(m_connection);
-            m_view.reset();
-            // The next batch starts once this one's end path has unwound.
-            QTimer::singleShot(0, this, [this] {
-                const auto next = std::exchange(m_ended, nullptr);
-                if (!isFinished())
-                    next();
-            });
-        });
-        startBatch();
-        if (!m_station.exchange.isRunning() && m_ended) {
-            disconnect(m_connection);
-            m_view.reset();
-            m_ended = nullptr;
-            finishFailed(job);
+        if (!result.isDone()) {
+            finishWith(result);
+            return;
         }
-    }
-
-    // The batch ran to its end line without a refusal, a time-out or a stop.
-    bool batchSucceeded(const QString &job, const QString &endLine) const
-    {
-        const JobEvidence &evidence = m_station.evidence();
-        const CommandListEngine &engine = m_station.engine;
-        return !evidence.notDetected && !evidence.stopRequested && !evidence.linkDropped && !engine.aborted()
-               && !engine.hadError() && !engine.hadBadArgument() && hasEvent(evidence, job, endLine);
+        if (!result.stored && m_station.dialogs.lackedFlagFor(Question::StoreSettings))
+            m_console.message(QStringLiteral("the settings were written but not stored: they hold until the modem "
+                                             "restarts; --store stores them (SAP)"));
+        finish(ExitCode::Done);
     }
 
     std::unique_ptr<ProgressView> m_view;
-    std::function<void()> m_ended;
     QMetaObject::Connection m_connection;
 };
 
@@ -158,8 +142,8 @@ protected:
 private:
     void output()
     {
-        const QList<ParameterRow> &rows = m_station.table.rows();
-        const TModemData &modem = m_station.link.ModemData;
+        const QList<ParameterRow> &rows = modem().table().rows();
+        const TModemData &modem = this->modem().record();
         const ModelInfo *model = modelOfType(modem.bytKvtTyp);
         QByteArray bytes;
         QString extension;
@@ -181,7 +165,7 @@ private:
                 finish(ExitCode::File, QStringLiteral("read: ") + refusal);
                 return;
             }
-            bytes = KeyStream(m_station.settings().setSeed).scramble(setFileText(rows));
+            bytes = KeyStream(this->modem().setup().setSeed).scramble(setFileText(rows));
             extension = setFileKind(modem.bytKvtTyp).extension.mid(1);
             break;
         }
@@ -203,18 +187,37 @@ protected:
     {
         if (!loadFile())
             return;
+        // A file of a known model is checked whole before the link opens.
+        if (m_fileModel && !rowsPass(m_fileModel->type))
+            return;
         if (!m_line.onlyChanged) {
             send(m_fileRows);
             return;
         }
-        readModem([this] { sendChanged(); });
+        readModem([this] {
+            if (m_fileModel || rowsPass(modem().record().bytKvtTyp))
+                sendChanged();
+        });
     }
 
 private:
+    // The row check of the whole file for `modelType`: a bad row refuses it
+    // (exit 1, each bad row named); rows the model has not are told.
+    bool rowsPass(quint8 modelType)
+    {
+        m_check = checkRows(m_station.descriptions().index, modelType, m_fileRows);
+        for (const QString &line : m_check.skippedLines())
+            m_console.message(QStringLiteral("not sent: ") + escapedForDisplay(line));
+        if (!m_check.refused())
+            return true;
+        finish(ExitCode::Refused, QStringLiteral("write refused, nothing was sent: ") + boxLines(m_check.refusalText()));
+        return false;
+    }
+
     void sendChanged()
     {
         QList<ParameterRow> changed;
-        const auto compared = compareParameters(m_station.table.rows(), m_fileRows, m_station.descriptions().index);
+        const auto compared = compareParameters(modem().table().rows(), m_fileRows, m_station.descriptions().index);
         for (const ComparedRow &row : compared) {
             if (row.comparison == Comparison::Differs)
                 changed.append({row.submenu, row.command, QStringLiteral("opt"), *row.fileValue});
@@ -233,12 +236,35 @@ private:
     void send(const QList<ParameterRow> &rows)
     {
         if (m_line.dryRun) {
-            if (writeResult(writeList(rows), QString()))
-                finish(ExitCode::Done);
+            dryRun(rows);
             return;
         }
         writeModem(rows);
     }
+
+    // Exactly the bytes that would go, one command a line, control bytes
+    // made visible; the model of the file or of the modem read.
+    void dryRun(const QList<ParameterRow> &rows)
+    {
+        const quint8 modelType = m_fileModel ? m_fileModel->type : modem().record().bytKvtTyp;
+        if (modelType == 0) {
+            finish(ExitCode::Usage, QStringLiteral("write --dry-run: the file names no model (a set file's extension, "
+                                                   "JSON's \"model\"); add --only-changed to ask the modem"));
+            return;
+        }
+        const RowCheck check = checkRows(m_station.descriptions().index, modelType, rows);
+        if (check.refused()) {
+            finish(ExitCode::Refused, QStringLiteral("write refused, nothing was sent: ") + boxLines(check.refusalText()));
+            return;
+        }
+        QString text;
+        for (const QByteArray &command : check.commands)
+            text += escapedForDisplay(fromModem(command)) + u'\n';
+        if (writeResult(text.toUtf8(), QString()))
+            finish(ExitCode::Done);
+    }
+
+    RowCheck m_check;
 };
 
 class DiffCommand : public ParameterCommand
@@ -253,7 +279,7 @@ protected:
             return;
         readModem([this] {
             const auto compared =
-                compareParameters(m_station.table.rows(), m_fileRows, m_station.descriptions().index);
+                compareParameters(modem().table().rows(), m_fileRows, m_station.descriptions().index);
             const bool match = settingsMatch(compared);
             if (writeResult(m_line.json ? comparisonJson(compared, match) : comparisonTable(compared), QString()))
                 finish(match ? ExitCode::Done : ExitCode::Refused);

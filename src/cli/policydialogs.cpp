@@ -1,5 +1,6 @@
 #include "cli/policydialogs.h"
 
+#include "core/secrets.h"
 #include "core/textutil.h"
 
 #include <QRegularExpression>
@@ -8,29 +9,29 @@ namespace z7::cli {
 
 namespace {
 // The questions the jobs ask, with the flag that answers each and the
-// answer that flag gives. "Do you want abort?" is answered no to go on.
+// answer that flag gives. The abort questions are answered no to go on.
 struct KnownQuestion
 {
-    const char *startsWith;
+    Question id;
     bool AnswerPolicy::*flag;    // nullptr: always allowed
     const char *flagName;
     bool yesWhenAllowed;
 };
 
-const KnownQuestion knownQuestions[] = {
-    {"Do you want store all parameters in internal non-volatile memory?", &AnswerPolicy::store, "--store", true},
-    {"Flash time stamp higher or the same then file time stamp!", &AnswerPolicy::yesOlder, "--yes-older", false},
-    {"Unknown flash time stamp!", &AnswerPolicy::yesOlder, "--yes-older", false},
+constexpr KnownQuestion knownQuestions[] = {
+    {Question::StoreSettings, &AnswerPolicy::store, "--store", true},
+    {Question::AbortNotNewerImage, &AnswerPolicy::yesOlder, "--yes-older", false},
+    {Question::AbortUnknownFlashDate, &AnswerPolicy::yesOlder, "--yes-older", false},
     // The log always has a place to go: --out, a fleet's file or standard output.
-    {"Do you want save log file now?", nullptr, "", true},
-    {"Please copy the AES key to the clipboard now!", nullptr, "", true},
+    {Question::SaveLog, nullptr, "", true},
+    {Question::AesKeyReady, nullptr, "", true},
 };
 } // namespace
 
 QString boxLines(const QString &message)
 {
     static const QRegularExpression lineBreaks(QStringLiteral("[\r\n]+"));
-    QStringList lines = message.split(lineBreaks, Qt::SkipEmptyParts);
+    QStringList lines = maskedSecrets(message).split(lineBreaks, Qt::SkipEmptyParts);
     for (QString &line : lines)
         line = escapedForDisplay(line);
     return lines.join(QStringLiteral("\n    "));
@@ -47,14 +48,17 @@ void PolicyDialogs::show(Box box, const QString &message)
     emit boxShown(box, message);
 }
 
-void PolicyDialogs::ask(const QString &question, std::function<void(bool yes)> answerWith)
+void PolicyDialogs::ask(Question id, const QString &question, std::function<void(bool yes)> answerWith)
 {
     for (const KnownQuestion &known : knownQuestions) {
-        if (!question.startsWith(QLatin1String(known.startsWith)))
+        if (known.id != id)
             continue;
         const bool allowed = !known.flag || m_policy.*known.flag;
-        if (!allowed)
-            m_missingFlags.append(QLatin1String(known.flagName));
+        if (!allowed) {
+            if (!m_missingFlags.contains(QLatin1String(known.flagName)))
+                m_missingFlags.append(QLatin1String(known.flagName));
+            m_lackedFlag.append(id);
+        }
         answerWith(allowed == known.yesWhenAllowed);
         return;
     }
@@ -64,15 +68,13 @@ void PolicyDialogs::ask(const QString &question, std::function<void(bool yes)> a
     emit unanswerable(question);
 }
 
+// A waiting question is the window's own (a change not written, ...): no
+// flag answers it.
 bool PolicyDialogs::confirmBox(const QString &question)
 {
-    bool result = false;
-    bool answered = false;
-    ask(question, [&](bool yes) {
-        result = yes;
-        answered = true;
-    });
-    return answered && result;
+    m_unknownQuestions.append(question);
+    emit unanswerable(question);
+    return false;
 }
 
 int PolicyDialogs::choiceBox(const QString &question, const QStringList &)
@@ -108,6 +110,7 @@ QString PolicyDialogs::saveFileName(const FileDialogRequest &request)
 void PolicyDialogs::clearRecord()
 {
     m_missingFlags.clear();
+    m_lackedFlag.clear();
     m_unknownQuestions.clear();
 }
 

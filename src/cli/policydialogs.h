@@ -38,7 +38,7 @@ public:
     void setClipboard(const QString &text) { m_clipboard = text; }
 
     void show(Box box, const QString &message) override;
-    void ask(const QString &question, std::function<void(bool yes)> answer) override;
+    void ask(Question id, const QString &question, std::function<void(bool yes)> answer) override;
 
     void errorBox(const QString &message) override { show(Box::Error, message); }
     void infoBox(const QString &message) override { show(Box::Info, message); }
@@ -56,6 +56,9 @@ public:
     // The flags the questions asked for that the command line did not give
     // ("--store"), and questions no flag answers.
     const QStringList &missingFlags() const { return m_missingFlags; }
+    // Whether the question `id` was answered so that nothing changes because
+    // its flag was not given.
+    bool lackedFlagFor(Question id) const { return m_lackedFlag.contains(id); }
     const QStringList &unknownQuestions() const { return m_unknownQuestions; }
     void clearRecord();
 
@@ -72,11 +75,12 @@ private:
     FileAnswer m_fileAnswer;
     std::optional<QString> m_clipboard;
     QStringList m_missingFlags;
+    QList<Question> m_lackedFlag;
     QStringList m_unknownQuestions;
 };
 
 // A box's message in one line per line of it, with what came from outside
-// made safe to show.
+// made safe to show and the keys masked.
 QString boxLines(const QString &message);
 
 } // namespace z7::cli

@@ -63,7 +63,7 @@ QString writeRowsFile(const QString &fileName, const QList<ParameterRow> &rows, 
     if (kind == RowsFileKind::Set)
         return saveSetFile(rows, fileName, seed);
     try {
-        saveBytes(kind == RowsFileKind::Json ? rowsJson(rows, model) : rowsCsv(rows), fileName);
+        savePrivateBytes(kind == RowsFileKind::Json ? rowsJson(rows, model) : rowsCsv(rows), fileName);
     } catch (const FileError &error) {
         return error.message();
     }

@@ -46,17 +46,44 @@ QString csvField(const QString &field)
     return u'"' + quoted + u'"';
 }
 
+// One record of a CSV text and the line it begins on (from 1).
+struct CsvRecord
+{
+    QStringList fields;
+    int line = 0;
+};
+
 // RFC 4180 records: fields split by commas, quoted fields may hold commas,
 // line breaks and doubled quotes. Empty when a quote is left open.
-std::optional<QList<QStringList>> csvRecords(const QString &text)
+std::optional<QList<CsvRecord>> csvRecords(const QString &text)
 {
-    QList<QStringList> records;
+    QList<CsvRecord> records;
     QStringList record;
     QString field;
     bool quoted = false;
     bool fieldStarted = false;
+    int line = 1;
+    int recordLine = 1;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
+        if (c == u'\r' || c == u'\n') {
+            const bool crLf = c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n';
+            ++line;
+            if (quoted) {
+                field += crLf ? QStringLiteral("\r\n") : QString(c);
+            } else {
+                record.append(field);
+                if (!(record.size() == 1 && record.front().isEmpty() && !fieldStarted))
+                    records.append({record, recordLine});
+                recordLine = line;
+                record.clear();
+                field.clear();
+                fieldStarted = false;
+            }
+            if (crLf)
+                ++i;
+            continue;
+        }
         if (quoted) {
             if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') {
                 field += u'"';
@@ -74,15 +101,6 @@ std::optional<QList<QStringList>> csvRecords(const QString &text)
             record.append(field);
             field.clear();
             fieldStarted = false;
-        } else if (c == u'\r' || c == u'\n') {
-            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
-            record.append(field);
-            if (!(record.size() == 1 && record.front().isEmpty() && !fieldStarted))
-                records.append(record);
-            record.clear();
-            field.clear();
-            fieldStarted = false;
         } else {
             field += c;
             fieldStarted = true;
@@ -92,9 +110,81 @@ std::optional<QList<QStringList>> csvRecords(const QString &text)
         return std::nullopt;
     if (fieldStarted || !record.isEmpty()) {
         record.append(field);
-        records.append(record);
+        records.append({record, recordLine});
     }
     return records;
+}
+
+// The line (from 1) on which each element of the top object's "parameters"
+// array begins, read from the JSON text beside the parser; empty when the
+// text does not tell (no such array, or more than one).
+QList<int> parameterLines(const QByteArray &json)
+{
+    QList<int> lines;
+    int line = 1;
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    QByteArray string;     // the last string closed
+    QByteArray key;        // the last key of the top object
+    int arrayDepth = -1;   // the depth of the parameters array's elements while inside it
+    bool elementDue = false;
+    int arraysSeen = 0;
+    for (const char c : json) {
+        if (c == '\n')
+            ++line;
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            else
+                string += c;
+            continue;
+        }
+        const bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+        if (depth == arrayDepth && elementDue && !blank && c != ']') {
+            lines.append(line);
+            elementDue = false;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            string.clear();
+            break;
+        case ':':
+            if (depth == 1)
+                key = string;
+            break;
+        case ',':
+            if (depth == arrayDepth)
+                elementDue = true;
+            break;
+        case '{':
+            ++depth;
+            break;
+        case '[':
+            ++depth;
+            if (depth == 2 && key == "parameters") {
+                ++arraysSeen;
+                lines.clear();
+                arrayDepth = 2;
+                elementDue = true;
+            }
+            break;
+        case '}':
+        case ']':
+            if (depth == arrayDepth)
+                arrayDepth = -1;
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return arraysSeen == 1 ? lines : QList<int>();
 }
 
 QString shownValue(const std::optional<QString> &value)
@@ -164,6 +254,7 @@ RowsRead rowsFromJson(const QByteArray &bytes)
         return result;
     }
     const QJsonArray list = parameters.toArray();
+    const QList<int> lines = parameterLines(bytes);
     for (qsizetype i = 0; i < list.size(); ++i) {
         const QJsonObject entry = list.at(i).toObject();
         ParameterRow row;
@@ -180,6 +271,8 @@ RowsRead rowsFromJson(const QByteArray &bytes)
                 return result;
             }
         }
+        if (lines.size() == list.size())
+            row.line = lines[i];
         result.rows.append(row);
     }
     return result;
@@ -191,23 +284,23 @@ RowsRead rowsFromCsv(const QByteArray &bytes)
     QString text = QString::fromUtf8(bytes);
     if (text.startsWith(QChar(0xFEFF)))   // a spreadsheet's byte-order mark
         text.remove(0, 1);
-    const std::optional<QList<QStringList>> records = csvRecords(text);
+    const std::optional<QList<CsvRecord>> records = csvRecords(text);
     if (!records) {
         result.error = QStringLiteral("a quoted field is not closed");
         return result;
     }
-    if (records->isEmpty() || records->front() != rowFields) {
+    if (records->isEmpty() || records->front().fields != rowFields) {
         result.error = QStringLiteral("does not begin with the line \"%1\"").arg(rowFields.join(u','));
         return result;
     }
     for (qsizetype i = 1; i < records->size(); ++i) {
-        const QStringList &record = records->at(i);
+        const QStringList &record = records->at(i).fields;
         if (record.size() != rowFields.size()) {
-            result.error = QStringLiteral("line %1 has %2 fields instead of 4").arg(i + 1).arg(record.size());
+            result.error = QStringLiteral("line %1 has %2 fields instead of 4").arg(records->at(i).line).arg(record.size());
             result.rows.clear();
             return result;
         }
-        result.rows.append({record[0], record[1], record[2], record[3]});
+        result.rows.append({record[0], record[1], record[2], record[3], records->at(i).line});
     }
     return result;
 }

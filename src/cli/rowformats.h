@@ -2,7 +2,7 @@
 
 #include "cli/options.h"
 #include "core/modeltable.h"
-#include "link/modemdata.h"
+#include "modemcmd/modemdata.h"
 #include "params/compare.h"
 #include "params/parametertable.h"
 

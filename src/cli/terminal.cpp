@@ -3,16 +3,10 @@
 #include "cli/modemcommand.h"
 
 #include "core/clock.h"
+#include "core/consoleinput.h"
 
 #include <QIODevice>
-#include <QSocketNotifier>
 #include <QTimer>
-
-#include <optional>
-
-#include <cerrno>
-#include <termios.h>
-#include <unistd.h>
 
 namespace z7::cli {
 
@@ -22,34 +16,6 @@ constexpr char endKey = 0x1D;   // Ctrl-]
 constexpr int drainLimitMs = 3000;
 constexpr int drainQuietMs = 300;
 
-// A terminal in raw mode for as long as the object lives: every key goes
-// through as it is, Ctrl-C too.
-class RawTerminal
-{
-public:
-    void enter(int fd)
-    {
-        termios settings{};
-        if (::tcgetattr(fd, &settings) != 0)
-            return;
-        m_fd = fd;
-        m_saved = settings;
-        ::cfmakeraw(&settings);
-        ::tcsetattr(fd, TCSAFLUSH, &settings);
-    }
-    void restore()
-    {
-        if (m_saved)
-            ::tcsetattr(m_fd, TCSAFLUSH, &*m_saved);
-        m_saved.reset();
-    }
-    ~RawTerminal() { restore(); }
-
-private:
-    int m_fd = -1;
-    std::optional<termios> m_saved;
-};
-
 class TerminalCommand : public ModemCommand
 {
 public:
@@ -58,9 +24,8 @@ public:
 protected:
     void run() override
     {
-        if (!beginJob())
-            return;
-        ModemLink &link = m_station.link;
+        beginJob();
+        ModemLink &link = modem().link();
         connect(&link, &ModemLink::terminalText, this, [this](const QByteArray &bytes) {
             m_lastReceived.restart();
             if (m_out->write(bytes) != bytes.size() && !isFinished())
@@ -70,46 +35,43 @@ protected:
             if (open)
                 opened();
             else if (!isFinished())
-                finishFailed(QStringLiteral("terminal"));
+                linkClosed();
         });
         link.connectModem();
     }
 
-    bool stopJob() override { return false; }
-
     void ending() override
     {
-        delete m_input;
+        delete m_input;   // gives the terminal its mode back
         m_input = nullptr;
-        m_raw.restore();
     }
 
 private:
-    void opened()
+    void linkClosed()
     {
-        if (m_console.inIsTerminal()) {
-            m_raw.enter(m_console.inFd());
-            m_console.note(QStringLiteral("z7cli: connected to %1; Ctrl-] ends\r\n").arg(m_station.target().text()));
-        }
-        m_input = new QSocketNotifier(m_console.inFd(), QSocketNotifier::Read, this);
-        connect(m_input, &QSocketNotifier::activated, this, &TerminalCommand::readInput);
+        finish(ExitCode::Link, m_opened ? QStringLiteral("terminal: the link dropped")
+                                         : QStringLiteral("terminal: the link could not be opened"));
     }
 
-    void readInput()
+    void opened()
     {
-        char buffer[4096];
-        const ssize_t count = ::read(m_console.inFd(), buffer, sizeof buffer);
-        if (count < 0 && (errno == EAGAIN || errno == EINTR))
-            return;
-        if (count <= 0) {
-            inputEnded();
-            return;
+        m_opened = true;
+        m_input = new ConsoleInput(m_console.inFd(), this);
+        if (m_console.inIsTerminal()) {
+            m_input->enterRawMode();
+            m_console.note(QStringLiteral("z7cli: connected to %1; Ctrl-] ends\r\n").arg(m_station.target().text()));
         }
-        const QByteArray bytes(buffer, count);
+        connect(m_input, &ConsoleInput::received, this, &TerminalCommand::keysTyped);
+        connect(m_input, &ConsoleInput::ended, this, &TerminalCommand::inputEnded);
+        m_input->start();
+    }
+
+    void keysTyped(const QByteArray &bytes)
+    {
         const qsizetype end = bytes.indexOf(endKey);
         const QByteArray typed = end < 0 ? bytes : bytes.left(end);
-        if (!typed.isEmpty() && !m_station.link.sendTyped(typed)) {
-            finishFailed(QStringLiteral("terminal"));
+        if (!typed.isEmpty() && !modem().link().sendTyped(typed)) {
+            linkClosed();
             return;
         }
         if (end >= 0)
@@ -119,12 +81,12 @@ private:
     // Piped input has ended: the modem answers what it was sent, then the command ends.
     void inputEnded()
     {
-        m_input->setEnabled(false);
+        m_input->stop();
         m_drainStart.start();
         m_lastReceived.restart();
         auto *drain = new QTimer(this);
         connect(drain, &QTimer::timeout, this, [this, drain] {
-            const bool quiet = m_station.link.answersDue() == 0 && m_lastReceived.elapsed() >= drainQuietMs;
+            const bool quiet = modem().link().answersDue() == 0 && m_lastReceived.elapsed() >= drainQuietMs;
             if (quiet || m_drainStart.elapsed() >= drainLimitMs) {
                 drain->stop();
                 finish(ExitCode::Done);
@@ -133,8 +95,8 @@ private:
         drain->start(20);
     }
 
-    RawTerminal m_raw;
-    QSocketNotifier *m_input = nullptr;
+    bool m_opened = false;
+    ConsoleInput *m_input = nullptr;
     QElapsedTimer m_drainStart;
     QElapsedTimer m_lastReceived;
 };

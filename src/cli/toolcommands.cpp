@@ -1,22 +1,21 @@
 // The commands that run one job of the modem tools, the gate, the log
 // download or the firmware update.
-#include "cli/flashresult.h"
 #include "cli/modemcommand.h"
 #include "cli/outcome.h"
 #include "cli/rowformats.h"
 #include "core/modemtext.h"
 #include "core/textutil.h"
+#include "firmware/packeddate.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 namespace z7::cli {
 
 namespace {
-const QString notDetected = QStringLiteral("Modem not detected!");
-
 // "identify" and "version": the gate as a job of its own, then what it found.
 class GateCommand : public ModemCommand
 {
@@ -30,49 +29,33 @@ public:
 protected:
     void run() override
     {
-        if (!beginJob())
-            return;
-        const QString job = m_version ? QStringLiteral("MODEM VERSION") : QStringLiteral("IDENTIFY");
-        m_running = m_station.identifier.checkModem(job, [this](bool detected) {
-            m_running = false;
-            if (!detected)
-                m_station.dialogs.show(Dialogs::Box::Error, notDetected);
-            if (!detected || m_station.evidence().stopRequested) {
-                finishFailed(commandName(m_line.command));
+        beginJob();
+        GateJob &gate = modem().gate();
+        connect(&gate, &GateJob::finished, this, [this](const JobResult &result) {
+            if (!result.isDone()) {
+                finishWith(result);
                 return;
             }
-            if (writeResult(result(), QString()))
+            if (writeResult(output(), QString()))
                 finish(ExitCode::Done);
         });
-        if (!m_running)
-            finishFailed(commandName(m_line.command));
-    }
-
-    // The gate has no stop of its own: closing the link ends it on its next
-    // tick, and nothing of it is half done.
-    bool stopJob() override
-    {
-        if (!m_running)
-            return false;
-        m_station.closeLink();
-        return true;
+        gate.check(m_version ? QStringLiteral("MODEM VERSION") : QStringLiteral("IDENTIFY"));
     }
 
 private:
-    QByteArray result() const
+    QByteArray output()
     {
         if (m_version) {
-            QStringList lines = m_station.identifier.modemInfoText().split(QStringLiteral("\n\r"));
+            QStringList lines = modem().identifier().modemInfoText().split(QStringLiteral("\n\r"));
             for (QString &line : lines)
                 line = escapedForDisplay(line) + u'\n';
             return lines.join(QString()).toUtf8();
         }
-        const auto fields = identityFields(m_station.link.ModemData, m_station.target().text());
+        const auto fields = identityFields(modem().record(), m_station.target().text());
         return m_line.json ? QJsonDocument(identityJson(fields)).toJson(QJsonDocument::Indented) : identityTable(fields);
     }
 
     bool m_version;
-    bool m_running = false;
 };
 
 // "aes-key --from-file F": the key goes to the modem as the window sends it
@@ -90,24 +73,14 @@ protected:
         const std::optional<QString> key = readKey();
         if (!key)
             return;
-        if (!beginJob())
-            return;
+        beginJob();
         m_station.dialogs.setClipboard(*key);
-        connect(&m_station.link.conversation(), &ModemConversation::busyChanged, this, [this](bool busy) {
-            if (!busy)
-                ended();
+        AesKeyJob &job = modem().tools().aesKeyJob();
+        connect(&job, &AesKeyJob::finished, this, [this](const JobResult &result) {
+            m_station.dialogs.clearClipboard();
+            finishWith(result);
         });
-        m_station.tools.initialAesKey();
-        if (!m_station.tools.isSendingAesKey() && !m_station.link.conversation().isBusy())
-            ended();
-    }
-
-    bool stopJob() override
-    {
-        if (!m_station.tools.isSendingAesKey())
-            return false;
-        m_station.closeLink();
-        return true;
+        job.start();
     }
 
 private:
@@ -127,19 +100,6 @@ private:
         }
         return key;
     }
-
-    void ended()
-    {
-        if (isFinished())
-            return;
-        m_station.dialogs.clearClipboard();
-        const JobEvidence &evidence = m_station.evidence();
-        if (evidence.infos.contains(QStringLiteral("AES Key initialised.")) && !evidence.linkDropped
-            && !evidence.stopRequested)
-            finish(ExitCode::Done);
-        else
-            finishFailed(QStringLiteral("aes-key"));
-    }
 };
 
 // "log": the download; the save question is answered with --out, a fleet's
@@ -152,72 +112,62 @@ public:
 protected:
     void run() override
     {
-        if (!beginJob())
-            return;
-        if (m_line.out.isEmpty() && !m_outputName && !m_tempDir.isValid()) {
+        beginJob();
+        if (toStandardOutput() && !m_tempDir.isValid()) {
             finish(ExitCode::File, QStringLiteral("no temporary folder for the log: %1").arg(m_tempDir.errorString()));
             return;
         }
         m_station.dialogs.setFileAnswer([this](const FileDialogRequest &request) {
             if (!m_line.out.isEmpty())
-                m_savedTo = m_line.out;
-            else if (m_outputName)
-                m_savedTo = m_outputName(m_station.link.ModemData, QStringLiteral("txt"));
-            else
-                m_savedTo = m_tempDir.filePath(request.proposedName);
-            return m_savedTo;
+                return m_line.out;
+            if (m_outputName)
+                return m_outputName(modem().record(), QStringLiteral("txt"));
+            return m_tempDir.filePath(request.proposedName);
         });
-        connect(&m_station.logDownload, &ModemLogDownload::finished, this, &LogCommand::ended);
-        m_view = m_console.watch(m_station.logDownload.progress(),
+        ModemLogDownload &download = modem().logDownload();
+        connect(&download, &ModemLogDownload::finished, this, &LogCommand::ended);
+        m_view = m_console.watch(download.progress(),
                                  {QStringLiteral("Transfer modem log file..."), QString(),
                                   [](int blocks) { return qint64{blocks} * ModemLogDownload::blockSize; }});
-        if (!m_station.logDownload.start())
-            finishFailed(QStringLiteral("log"));
-    }
-
-    bool stopJob() override
-    {
-        if (!m_station.logDownload.isRunning())
-            return false;
-        m_station.logDownload.stop(QStringLiteral("interrupted"));
-        return true;
+        download.start();
     }
 
 private:
-    void ended()
+    bool toStandardOutput() const { return m_line.out.isEmpty() && !m_outputName; }
+
+    void ended(const JobResult &result)
     {
         m_view.reset();
-        const JobEvidence &evidence = m_station.evidence();
-        const bool saved = hasEvent(evidence, QStringLiteral("LOG DOWNLOAD: "), QStringLiteral(" bytes saved to "));
-        if (!saved) {
-            if (!m_savedTo.isEmpty() && !evidence.stopRequested && !evidence.linkDropped)
-                finish(ExitCode::File, QStringLiteral("log: the log could not be saved to %1").arg(m_savedTo));
-            else
-                finishFailed(QStringLiteral("log"));
-            return;
-        }
-        if (m_line.out.isEmpty() && !m_outputName) {
-            QFile file(m_savedTo);
+        if (!result.file.isEmpty() && toStandardOutput()) {
+            QFile file(result.file);
             if (!file.open(QIODevice::ReadOnly)) {
-                finish(ExitCode::File, QStringLiteral("log: %1 cannot be read back").arg(m_savedTo));
+                finish(ExitCode::File, QStringLiteral("log: %1 cannot be read back").arg(result.file));
                 return;
             }
             if (!writeResult(file.readAll(), QString()))
                 return;
+        } else if (m_line.json && !writeResult(QJsonDocument(resultJson(result)).toJson(), QString())) {
+            return;
         }
-        // A modem that fell silent before its last block: what came is saved, but the log is cut short.
-        if (evidence.errors.filter(QStringLiteral("LOG DOWNLOAD: the modem sent ")).isEmpty())
-            finish(ExitCode::Done);
-        else
-            finish(ExitCode::TimeOut, QStringLiteral("log: the modem fell silent before its last block; what came was saved"));
+        if (result.partial) {
+            // What came is saved, named as partial; the log is cut short all the same.
+            const QString where = toStandardOutput() ? QStringLiteral("went to standard output")
+                                                     : QStringLiteral("is saved to %1").arg(result.file);
+            finish(exitCodeOf(result, m_station.dialogs),
+                   QStringLiteral("log: partial: %1; what came %2 (partial)").arg(result.reason, where));
+            return;
+        }
+        finishWith(result);
     }
 
     QTemporaryDir m_tempDir;
-    QString m_savedTo;
     std::unique_ptr<ProgressView> m_view;
 };
 
-// "flash IMAGE [--yes-older]".
+// "flash IMAGE [--yes-older] [--dry-run] [--no-backup] [--json]": the
+// backup, then the update. A dry run goes as far as the flash's date and
+// leaves the loader there (NAK), so none of the image is sent and nothing
+// needs a backup.
 class FlashCommand : public ModemCommand
 {
 public:
@@ -231,31 +181,71 @@ protected:
             finish(ExitCode::File, QStringLiteral("flash: the image %1 is not a file that can be read").arg(image));
             return;
         }
-        if (!beginJob())
-            return;
-        connect(&m_station.firmware, &FirmwareUpdate::finished, this, [this, image] {
-            m_view.reset();
-            const FlashResult result = flashResult(m_station.firmware, image, m_station.evidence(), m_station.dialogs);
-            finish(result.code, result.message);
-        });
-        FirmwareUpdate &update = m_station.firmware;
-        const TModemData &modem = m_station.link.ModemData;
-        m_view = m_console.watch(update.progress(), {QStringLiteral("Firmware update"), QString(), [&modem](int sectors) {
-                                                         return qint64{sectors} * std::max(modem.intFlashSectSize, 1);
+        beginJob();
+        FirmwareUpdate &update = modem().firmware();
+        connect(&update, &FirmwareUpdate::finished, this, &FlashCommand::ended);
+        connect(&modem(), &Modem::firmwareRefused, this, &FlashCommand::ended);
+        const TModemData &record = modem().record();
+        m_view = m_console.watch(update.progress(), {QStringLiteral("Firmware update"), QString(), [&record](int sectors) {
+                                                         return qint64{sectors} * std::max(record.intFlashSectSize, 1);
                                                      }});
-        if (!update.startUpdate(image))
-            finishFailed(QStringLiteral("flash"));
-    }
-
-    bool stopJob() override
-    {
-        if (!m_station.firmware.isRunning())
-            return false;
-        m_station.firmware.stop(QStringLiteral("interrupted"));
-        return true;
+        if (m_line.dryRun) {
+            update.startUpdate(image, FirmwareUpdate::Run::CheckDates);
+            return;
+        }
+        modem().parameters().backup().setEnabled(modem().setup().backup && !m_line.noBackup);
+        if (m_line.noBackup)
+            m_console.message(QStringLiteral("flash: no backup of the modem's settings (--no-backup)"));
+        modem().updateFirmware(image);
     }
 
 private:
+    void ended(const JobResult &result)
+    {
+        m_view.reset();
+        const bool flashed = result.isDone() && !m_line.dryRun;
+        if (m_line.json && !writeResult(QJsonDocument(flashJson(result, flashed)).toJson(), QString()))
+            return;
+        if (m_line.dryRun && result.isDone() && !m_line.json && !writeResult(datesTable(flashed), QString()))
+            return;
+        if (result.isDone() || result.cause != JobCause::Declined
+            || !(m_station.dialogs.lackedFlagFor(Question::AbortNotNewerImage)
+                 || m_station.dialogs.lackedFlagFor(Question::AbortUnknownFlashDate))) {
+            finishWith(result);
+            return;
+        }
+        // The date question the command line did not answer stops the update before anything is sent.
+        const FirmwareUpdate &update = modem().firmware();
+        finish(ExitCode::Usage,
+               QStringLiteral("flash stopped before sending anything: the image is dated %1, the modem's flash %2; "
+                              "--yes-older flashes an image that is not newer")
+                   .arg(shortDateText(update.fileDate()), shortDateText(update.flashDate())));
+    }
+
+    // The result with the image's date and the flash's (null when its stamp
+    // is no date): what a dry run compares, and what a flash went by.
+    QJsonObject flashJson(const JobResult &result, bool flashed)
+    {
+        const FirmwareUpdate &update = modem().firmware();
+        QJsonObject json = resultJson(result);
+        json.insert(QStringLiteral("image"), m_line.arguments.value(0));
+        json.insert(QStringLiteral("image_date"), update.fileDate().toString(Qt::ISODate));
+        const std::optional<QDate> flashDate = update.knownFlashDate();
+        json.insert(QStringLiteral("flash_date"), flashDate ? QJsonValue(flashDate->toString(Qt::ISODate)) : QJsonValue());
+        json.insert(QStringLiteral("flashed"), flashed);
+        return json;
+    }
+
+    QByteArray datesTable(bool flashed)
+    {
+        const FirmwareUpdate &update = modem().firmware();
+        const std::optional<QDate> flashDate = update.knownFlashDate();
+        return identityTable({{QStringLiteral("image"), m_line.arguments.value(0)},
+                              {QStringLiteral("image_date"), update.fileDate().toString(Qt::ISODate)},
+                              {QStringLiteral("flash_date"), flashDate ? flashDate->toString(Qt::ISODate) : QStringLiteral("unknown")},
+                              {QStringLiteral("flashed"), flashed ? QStringLiteral("yes") : QStringLiteral("no")}});
+    }
+
     std::unique_ptr<ProgressView> m_view;
 };
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 #include <functional>
 #include <optional>
@@ -14,6 +15,17 @@ struct FileDialogRequest
     QString filter;          // "description|*.ext", as the callers name it
     QString defaultSuffix;   // with the dot, e.g. ".txt"
     QString proposedName;    // file name shown at start, may be empty
+};
+
+// The questions the modem jobs ask: a front end that answers without the
+// operator (the command line) answers by these, never by a question's words.
+enum class Question : quint8 {
+    StoreSettings,           // yes: the modem stores the written settings (SAP)
+    AbortUnknownFlashDate,   // yes: the update ends at the unknown flash date
+    AbortNotNewerImage,      // yes: the update ends before an image not newer than the flash
+    SaveLog,                 // yes: the downloaded log is saved
+    AesKeyReady,             // yes: the key on the clipboard goes to the modem
+    DropUnwrittenChanges     // yes: a read replaces the changes not yet written
 };
 
 // Everything that asks or tells the user, or touches the clipboard, goes
@@ -38,8 +50,9 @@ public:
         else
             infoBox(message);
     }
-    virtual void ask(const QString &question, std::function<void(bool yes)> answer)
+    virtual void ask(Question id, const QString &question, std::function<void(bool yes)> answer)
     {
+        Q_UNUSED(id);
         answer(confirmBox(question));
     }
     // An empty name when the operator cancels.

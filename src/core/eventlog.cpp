@@ -1,11 +1,13 @@
 #include "core/eventlog.h"
 
+#include "core/secrets.h"
+
 namespace z7 {
 
 void EventLog::addEvent(Kind kind, const QString &message)
 {
     const QTime now = QTime::currentTime();
-    const QString line = formatLine(kind, now, keptMessage(message));
+    const QString line = formatLine(kind, now, keptMessage(maskedSecrets(message)));
     QString droppedNotice;
     if (m_lines.size() >= maxLines) {
         if (m_dropped > 0)
@@ -22,6 +24,7 @@ void EventLog::addEvent(Kind kind, const QString &message)
     }
     m_lines.append(line);
     emit lineAdded(line, droppedNotice);
+    emit eventAdded(kind, keptMessage(message));
 }
 
 QString EventLog::formatLine(Kind kind, const QTime &time, const QString &message)

@@ -7,7 +7,9 @@
 namespace z7 {
 
 // The event log of the LOG page: one line per event, made of the kind digit,
-// the time "hh:nn:ss:zzz " and the message. Nothing saves it.
+// the time "hh:nn:ss:zzz " and the message, with pass keys and AES keys
+// masked (maskedSecrets). The window saves nothing of it; z7cli writes it
+// to a file.
 //
 // It keeps at most maxLines lines: once full, each new line drops the oldest
 // one, and the first line then says how many were dropped. A message longer
@@ -38,6 +40,8 @@ signals:
     // `droppedNotice` is the first line when lines were dropped to make room
     // for this one, otherwise empty.
     void lineAdded(const QString &line, const QString &droppedNotice);
+    // The same event by its kind and message (as kept), without the time.
+    void eventAdded(EventLog::Kind kind, const QString &message);
 
 private:
     QStringList m_lines;

@@ -5,25 +5,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
-
-#include <cerrno>
-#include <sys/stat.h>
 
 namespace z7 {
 
 bool forcePath(const QString &path)
 {
     const QString trimmed = trimControls(path);
-    if (!trimmed.startsWith(u'/'))
-        return false;
-    QString level;
-    for (const QString &component : trimmed.split(u'/', Qt::SkipEmptyParts)) {
-        level += u'/' + component;
-        if (::mkdir(QFile::encodeName(level).constData(), 0777) != 0 && errno != EEXIST)
-            return false;
-    }
-    return true;
+    return QDir::isAbsolutePath(trimmed) && QDir().mkpath(trimmed);
 }
 
 void deleteFileIfExists(const QString &fileName)
@@ -50,14 +40,56 @@ void saveTextAsBytes(const QString &text, const QString &fileName)
     saveBytes(toModem(text), fileName);
 }
 
-void saveBytes(const QByteArray &bytes, const QString &fileName)
+namespace {
+constexpr QFileDevice::Permissions privateFolderPermissions = privateFilePermissions | QFileDevice::ExeOwner;
+
+void writeWhole(const QByteArray &bytes, const QString &fileName, bool owned)
 {
     QSaveFile file(fileName);
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         throw FileError(QStringLiteral("Cannot create %1: %2").arg(fileName, file.errorString()));
+    // The file is written unnamed and takes its name when whole, with these permissions.
+    if (owned && !file.setPermissions(privateFilePermissions))
+        throw FileError(QStringLiteral("Cannot make %1 private: %2").arg(fileName, file.errorString()));
     if (file.write(bytes) != bytes.size() || !file.commit())
         throw FileError(QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
+}
+} // namespace
+
+void saveBytes(const QByteArray &bytes, const QString &fileName)
+{
+    writeWhole(bytes, fileName, false);
+}
+
+void savePrivateBytes(const QByteArray &bytes, const QString &fileName)
+{
+    writeWhole(bytes, fileName, true);
+}
+
+bool makePrivateFolder(const QString &path)
+{
+    const QString folder = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    // The folders not there yet are made owner-only as they are made; the
+    // ones above that were there stay as they are.
+    QStringList missing;
+    for (QString level = folder; !QFileInfo::exists(level);) {
+        missing.prepend(level);
+        const QString parent = QFileInfo(level).path();
+        if (parent == level)
+            break;
+        level = parent;
+    }
+    for (const QString &level : missing) {
+        if (!QDir().mkdir(level, privateFolderPermissions) && !QFileInfo(level).isDir())
+            return false;
+    }
+    return QFile::setPermissions(folder, privateFolderPermissions);
+}
+
+bool openPrivateFile(QFile &file, QIODevice::OpenMode mode)
+{
+    return file.open(mode, privateFilePermissions) && file.setPermissions(privateFilePermissions);
 }
 
 } // namespace z7

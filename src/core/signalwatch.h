@@ -2,10 +2,10 @@
 
 #include <QList>
 #include <QObject>
+#include <QString>
 
 #include <csignal>
-
-class QSocketNotifier;
+#include <memory>
 
 namespace z7 {
 
@@ -13,23 +13,28 @@ namespace z7 {
 // into a Qt signal on the event loop, so that a running job can end through
 // its own end path instead of the process dying in the middle of it.
 //
-// The handler only writes the signal's number into a pipe; the event loop
-// reads it and emits caught(). While a watch lives it replaces the earlier
-// handlers of its signals; they are back once it is destroyed. Watches nest:
-// the newest one gets the signals until it goes.
+// On Linux the handler only writes the signal's number into a pipe that the
+// event loop reads. On Windows a console control handler does the same for
+// Ctrl-C and Ctrl-Break (as SIGINT) and for a closed console window, a
+// logoff or a shutdown (as SIGTERM).
+//
+// While a watch lives it replaces the earlier handlers of its signals; they
+// are back once it is destroyed. Watches nest: the newest one gets the
+// signals until it goes.
 class SignalWatch : public QObject
 {
     Q_OBJECT
 public:
-    static QList<int> endingSignals() { return {SIGINT, SIGTERM, SIGHUP}; }
+    static QList<int> endingSignals();
+    static QString signalName(int signalNumber);
 
     explicit SignalWatch(const QList<int> &signalNumbers = endingSignals(), QObject *parent = nullptr);
     ~SignalWatch() override;
     SignalWatch(const SignalWatch &) = delete;
     SignalWatch &operator=(const SignalWatch &) = delete;
 
-    // False when the pipe or a handler could not be set up (the signals then
-    // act as they did before).
+    // False when the handlers could not be set up (the signals then act as
+    // they did before).
     bool isActive() const { return m_active; }
 
 signals:
@@ -37,18 +42,8 @@ signals:
     void caught(int signalNumber);
 
 private:
-    void readPipe();
-
-    struct Previous
-    {
-        int signalNumber;
-        struct sigaction action;
-    };
-    QList<Previous> m_previous;
-    int m_readFd = -1;
-    int m_writeFd = -1;
-    int m_outerWriteFd = -1;   // the watch this one nests in
-    QSocketNotifier *m_notifier = nullptr;
+    struct Platform;   // the system's handlers
+    std::unique_ptr<Platform> m_platform;
     bool m_active = false;
 };
 

@@ -2,7 +2,7 @@
 
 #include "core/textutil.h"
 #include "firmware/catalogue.h"
-#include "firmware/flashinfo.h"
+#include "firmware/flashchips.h"
 #include "firmware/sizetext.h"
 
 #include <QFileInfo>

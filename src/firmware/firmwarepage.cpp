@@ -14,9 +14,10 @@
 #include "firmware/firmwareupdate.h"
 #include "firmware/webupdate.h"
 #include "link/modemlink.h"
-#include "modemcmd/identification.h"
+#include "modemcmd/modemdata.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -39,6 +40,7 @@ const QString stopListCaption = QStringLiteral("stop getting firmware list");
 FirmwarePage::FirmwarePage(const Services &services, QWidget *parent)
     : QWidget(parent)
     , m_services(services)
+    , m_gate(services.jobs)
     , m_mbtnGetWebInfo(named(new TMyButton(getListCaption, this), "mbtnGetWebInfo",
                              {16, 16, 220, 25}))
     , m_lblWebServer(named(new QLabel(this), "lblWebServer", {248, 16, 433, 25}))
@@ -71,7 +73,7 @@ FirmwarePage::FirmwarePage(const Services &services, QWidget *parent)
     m_pbarHttp->setBackColors(palette().color(QPalette::Button), QColor(0xF7, 0xF7, 0xF7));
     m_pbarHttp->setBarColors(QColor(0xB0, 0xD8, 0xFF), QColor(0x6C, 0xB6, 0xFF));
     m_pbarHttp->setEdgeColors(QColor(), QColor());
-    m_pbarHttp->setDialogs(&m_services.dialogs);
+    m_pbarHttp->setDialogs(&m_services.jobs.dialogs());
 
     connect(m_mbtnGetWebInfo, &TMyButton::clicked, this, &FirmwarePage::mbtnGetWebInfoClick);
     connect(m_acbxFirmFile, &QComboBox::currentIndexChanged, this, &FirmwarePage::acbxFirmFileChange);
@@ -99,6 +101,18 @@ FirmwarePage::FirmwarePage(const Services &services, QWidget *parent)
         m_updating = false;
         refreshControls();
     });
+    connect(&m_services.jobs, &JobEntry::jobStarted, this, [this] {
+        if (m_services.jobs.running() == &m_services.update) {
+            m_updating = true;
+            refreshControls();
+        }
+    });
+    connect(&m_gate, &GateJob::finished, this, [this](const JobResult &result) {
+        if (m_gateFor == GateFor::File)
+            fileGateChecked(result);
+        else if (m_services.jobs.link().isModemOpen())
+            fetchList();
+    });
     connect(&m_services.busyLock, &BusyLock::lockChanged, this, &FirmwarePage::refreshControls);
 
     showFirmListMessage(QString());
@@ -125,7 +139,7 @@ void FirmwarePage::showUpdateInfo()
 
 void FirmwarePage::showUpdateResult()
 {
-    const UpdateResult &result = m_services.update.result();
+    const UpdateResult &result = m_services.update.updateResult();
     QString colour;
     switch (result.kind()) {
     case UpdateResult::Kind::Done: colour = QStringLiteral("#006400"); break;
@@ -171,28 +185,26 @@ void FirmwarePage::mbtnGetWebInfoClick()
                 ? QStringLiteral("No firmware web server is set.")
                 : QStringLiteral("The firmware web server \"%1\" is no http:// address.")
                       .arg(escapedForDisplay(web.serverSetting()));
-        m_services.dialogs.infoBox(
+        m_services.jobs.dialogs().infoBox(
             QStringLiteral("%1\n\r\n\rTo set it, close Z7config, add the line\n\r    %2=http://<host>:<port>\n\r"
                            "to the section [MDM] of\n\r    %3\n\rand start Z7config again.")
                 .arg(what, QLatin1String(WebUpdate::settingKey), m_services.settingsFile));
         return;
     }
-    if (m_services.link.isModemOpen()) {
+    if (m_services.jobs.link().isModemOpen()) {
         // The modem as the last identification left it: no identification here.
         fetchList();
         return;
     }
     // A closed link connects and identifies as "con modem" does, so the list
     // is the identified model's.
-    m_services.identifier.checkModem(QStringLiteral("FIRMWARE LIST"), [this](bool) {
-        if (m_services.link.isModemOpen())
-            fetchList();
-    });
+    m_gateFor = GateFor::List;
+    m_gate.check(QStringLiteral("FIRMWARE LIST"));
 }
 
 void FirmwarePage::fetchList()
 {
-    m_listLetter = m_services.link.ModemData.achrKvtTyp;
+    m_listLetter = m_services.jobs.record().achrKvtTyp;
     setStatus(QStringLiteral("Get web server firmware list..."));
     if (m_services.web.fetchList())
         m_mbtnGetWebInfo->setCaption(stopListCaption);
@@ -215,7 +227,7 @@ void FirmwarePage::listFetched(WebUpdate::ListEnd end, const QStringList &lines)
     // An entry names a folder below webupdate/ and a file on the server: plain names only.
     const ModemEntries chosen = modemEntries(lines, m_listLetter, WebUpdate::maxListEntries);
     const QStringList &entries = chosen.entries;
-    EventLog &log = m_services.eventLog;
+    EventLog &log = m_services.jobs.eventLog();
     if (chosen.refusedCount > 0) {
         log.addEventError(QStringLiteral("FIRMWARE LIST: entries left out: %1")
                               .arg(listedInBrief(chosen.refused, chosen.refusedCount, QStringLiteral("; "))));
@@ -253,7 +265,7 @@ void FirmwarePage::acbxFirmFileChange()
 // else the kind the list was made for.
 QString FirmwarePage::imageExtension() const
 {
-    const QByteArray extension = m_services.link.ModemData.astrFlashFileExt;
+    const QByteArray extension = m_services.jobs.record().astrFlashFileExt;
     if (!extension.isEmpty())
         return fromModem(extension);
     const ModelInfo *model = modelOfLetter(m_listLetter);
@@ -276,10 +288,13 @@ void FirmwarePage::mbtnDownloadClick()
 void FirmwarePage::downloadFinished(const WebDownloadOutcome &outcome)
 {
     m_mbtnDownload->setCaption(QStringLiteral("download selected firmware"));
+    // A download offers its own image or none: never one from before.
+    m_updateAllowed = false;
+    m_edtFirmFile->clear();
     refreshControls();
     switch (outcome.end) {
     case WebDownloadOutcome::Failed:
-        m_services.dialogs.errorBox(outcome.error);
+        m_services.jobs.dialogs().errorBox(outcome.error);
         return;
     case WebDownloadOutcome::Stopped:
         setStatus(QStringLiteral("Download stopped"));
@@ -288,51 +303,53 @@ void FirmwarePage::downloadFinished(const WebDownloadOutcome &outcome)
     case WebDownloadOutcome::Searched:
         break;
     }
-    m_updateAllowed = false;
-    if (outcome.problemCount > 0)
-        m_services.dialogs.errorBox(QStringLiteral("Not unpacked from the archive:\n\r")
-                                    + listedInBrief(outcome.problems, outcome.problemCount, QStringLiteral("\n\r")));
     if (!outcome.images.isEmpty()) {
         if (outcome.images.size() > 1)
-            m_services.dialogs.infoBox(QStringLiteral("More than 1 firmware file found!"));
-        m_edtFirmFile->setText(outcome.images.constFirst());
-        m_updateAllowed = true;
+            m_services.jobs.dialogs().infoBox(QStringLiteral("More than 1 firmware file found!"));
+        offerImage(outcome.images.constFirst(), outcome.digests.value(0), outcome.source);
     }
     refreshControls();
 }
 
+// The image "update firmware" would flash, with its SHA-256 and where it
+// came from, until an update shows its own.
+void FirmwarePage::offerImage(const QString &file, const QString &digest, const QString &source)
+{
+    m_edtFirmFile->setText(file);
+    m_updateAllowed = true;
+    m_lblUpdImage->setText(QStringLiteral("Image %1, from %2").arg(QFileInfo(file).fileName(), source));
+    m_lblUpdFlash->setText(QStringLiteral("SHA-256 %1").arg(digest.isEmpty() ? QStringLiteral("unknown: the file cannot be read") : digest));
+}
+
 void FirmwarePage::myButton2Click()
 {
-    m_services.identifier.checkModem(QStringLiteral("FIRMWARE FILE"), [this](bool detected) {
-        if (!detected) {
-            m_services.dialogs.show(Dialogs::Box::Error, QStringLiteral("Modem not detected!"));
-            return;
-        }
-        const QString extension = imageExtension();
-        m_services.dialogs.askOpenFileName(
-            {m_services.web.webUpdateFolder(), QStringLiteral("Firmware file|*") + extension, extension, QString()},
-            [this](const QString &file) {
-                if (file.isEmpty())
-                    return;
-                m_edtFirmFile->setText(file);
-                m_updateAllowed = true;
-                refreshControls();
-            });
-    });
+    m_gateFor = GateFor::File;
+    m_gate.check(QStringLiteral("FIRMWARE FILE"));
+}
+
+void FirmwarePage::fileGateChecked(const JobResult &result)
+{
+    if (!result.isDone())
+        return;
+    const QString extension = imageExtension();
+    m_services.jobs.dialogs().askOpenFileName(
+        {m_services.web.webUpdateFolder(), QStringLiteral("Firmware file|*") + extension, extension, QString()},
+        [this](const QString &file) {
+            if (file.isEmpty())
+                return;
+            const QString digest = fileSha256(file);
+            m_services.jobs.eventLog().addEventInfo(QStringLiteral("FIRMWARE FILE: %1, SHA-256 %2").arg(file, digest));
+            offerImage(file, digest, QStringLiteral("this computer"));
+            refreshControls();
+        });
 }
 
 void FirmwarePage::mbtnUpdateClick()
 {
-    auto update = [this, file = m_edtFirmFile->text()](bool go) {
-        if (go && m_services.update.startUpdate(file)) {
-            m_updating = m_services.update.isRunning();
-            refreshControls();
-        }
-    };
-    if (m_services.beforeUpdate)
-        m_services.beforeUpdate(update);
+    if (m_services.startUpdate)
+        m_services.startUpdate(m_edtFirmFile->text());
     else
-        update(true);
+        m_services.update.startUpdate(m_edtFirmFile->text());
 }
 
 // Which controls may start something now. The list and download buttons

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "firmware/webupdate.h"
+#include "modemcmd/gatejob.h"
 
 #include <QWidget>
 
@@ -13,11 +14,7 @@ class QLineEdit;
 namespace z7 {
 
 class BusyLock;
-class Dialogs;
-class EventLog;
 class FirmwareUpdate;
-class ModemIdentifier;
-class ModemLink;
 class TMyButton;
 class TMyProgressBar;
 
@@ -34,14 +31,12 @@ public:
     {
         WebUpdate &web;
         FirmwareUpdate &update;
-        ModemLink &link;
-        ModemIdentifier &identifier;
+        JobEntry &jobs;          // the link, the modem's record, the dialogs and the event log come with it
         BusyLock &busyLock;
-        Dialogs &dialogs;
-        EventLog &eventLog;
-        QString settingsFile;   // where the operator sets the web server
-        // Runs before every update (the backup); the update follows when it says go.
-        std::function<void(std::function<void(bool go)> then)> beforeUpdate = {};
+        QString settingsFile;    // where the operator sets the web server
+        // Starts "update firmware" with the image (the backup first); without
+        // it the update starts at once.
+        std::function<void(const QString &imageFile)> startUpdate = {};
     };
 
     explicit FirmwarePage(const Services &services, QWidget *parent = nullptr);
@@ -66,8 +61,10 @@ public:
 
 private:
     void fetchList();
+    void fileGateChecked(const JobResult &result);
     void listFetched(WebUpdate::ListEnd end, const QStringList &lines);
     void downloadFinished(const WebDownloadOutcome &outcome);
+    void offerImage(const QString &file, const QString &digest, const QString &source);
     void setStatus(const QString &status);
     void showUpdateInfo();
     void showUpdateResult();
@@ -75,6 +72,7 @@ private:
     void refreshControls();
 
     Services m_services;
+    GateJob m_gate;   // a modem known before the list or the file dialog
     TMyButton *m_mbtnGetWebInfo;
     QLabel *m_lblWebServer;
     QComboBox *m_acbxFirmFile;
@@ -93,6 +91,8 @@ private:
     char m_listLetter = 0;          // the type letter the list was filtered with
     bool m_listHasEntries = false;
     bool m_updateAllowed = true;    // mbtnUpdate, apart from the locks
+    enum class GateFor { List, File };
+    GateFor m_gateFor = GateFor::List;
     bool m_updating = false;        // the firmware update runs
 };
 

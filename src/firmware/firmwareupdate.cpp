@@ -7,7 +7,6 @@
 #include "firmware/flashinfo.h"
 #include "firmware/loadertext.h"
 #include "link/modemlink.h"
-#include "modemcmd/identification.h"
 
 #include <algorithm>
 
@@ -15,20 +14,20 @@ namespace z7 {
 
 namespace {
 using loader::ack;
-using loader::hexText;
 using loader::nak;
 using loader::secondsText;
+using Next = UpdateStep::Next;
 
 const QString job = QStringLiteral("FIRMWARE UPDATE");
 } // namespace
 
-FirmwareUpdate::FirmwareUpdate(ModemLink &link, ModemIdentifier &identifier, Dialogs &dialogs, EventLog &eventLog,
-                               QObject *parent)
-    : QObject(parent)
-    , m_link(link)
-    , m_identifier(identifier)
-    , m_dialogs(dialogs)
-    , m_eventLog(eventLog)
+FirmwareUpdate::FirmwareUpdate(JobEntry &entry, QObject *parent)
+    : ModemJob(entry, parent)
+    , m_dialogs(entry.dialogs())
+    , m_eventLog(entry.eventLog())
+    , m_record(entry.record())
+    , m_dates(m_dialogs, m_eventLog)
+    , m_transfer(m_progress, tickMs)
 {
 }
 
@@ -50,79 +49,57 @@ QString FirmwareUpdate::statusText(TStateFirmUpd state)
     return QStringLiteral("UPDATE: END");
 }
 
-QString FirmwareUpdate::progressText(qint64 bytesDone, qint64 bytes, qint64 sectorsDone, qint64 sectors)
-{
-    return QStringLiteral("Byte %1 of %2 / Sector %3 of %4").arg(bytesDone).arg(bytes).arg(sectorsDone).arg(sectors);
-}
-
-int FirmwareUpdate::sectorWaitTicks(int sectorSize)
-{
-    const qint64 lineMs = static_cast<qint64>(sectorSize) * 1000 / lineBytesPerSecond;
-    return AnswerWait::waitTicks + static_cast<int>(lineMs / tickMs);
-}
-
 void FirmwareUpdate::setFirmUpdState(TStateFirmUpd state)
 {
     stateFirmUpd = state;
     m_progress.setStatus(statusText(state));
 }
 
-bool FirmwareUpdate::startUpdate(const QString &imageFile)
+bool FirmwareUpdate::startUpdate(const QString &imageFile, Run run)
 {
-    ModemSession *session = m_link.beginSession(job);
-    if (!session) {
-        // Also a second press while an update runs: nothing is sent.
-        m_dialogs.show(Dialogs::Box::Info, m_link.conversation().busyMessage());
+    // Also a second press while an update runs: nothing is sent, and what
+    // the page shows of the running one stays.
+    if (refuseWhileRunning())
         return false;
-    }
-    m_session = session;
+    if (entry().link().conversation().isBusy())
+        return enter(job);
     m_imageFile = imageFile;
+    m_run = run;
     m_abortReason.clear();
     m_failure = UpdateOutcome::None;
-    m_transferStarted = m_asking = m_asked = m_ran = m_failureBoxShown = false;
-    m_loaderSpoke = m_restarting = m_datesAnswered = false;
-    m_answeredFlash.clear();
-    intFirmFileSectors = intFirmFileDone = intFirmFileSectorsDone = 0;
-    m_ackGuard = session->clock().createTimer();
-    m_ackGuard->setSingleShot(true);
-    m_ackGuard->onTimeout = [this] { ackGuardPassed(); };
-    connect(session, &ModemSession::answerGrew, this, &FirmwareUpdate::answerArrived);
+    m_cause = JobCause::None;
+    m_gate = Gate::Waiting;
+    m_dates.reset();
+    m_transfer.reset();
+    intFirmFileSectors = 0;
     m_result = UpdateResult();
     m_imageInfo.clear();
     m_flashInfo.clear();
     emit resultChanged();
     emit infoChanged();
-    m_identifier.detect(*session, [this](bool detected) {
-        if (!detected) {
-            m_dialogs.show(Dialogs::Box::Error, QStringLiteral("Modem not detected!"));
-            m_failureBoxShown = true;
-            fail(m_link.isModemOpen() ? UpdateOutcome::Refused : UpdateOutcome::LinkError,
-                 QStringLiteral("the modem was not detected"));
-            endUpdate();
-        } else if (!checkFirmFile(m_imageFile)) {
-            endUpdate();
-        } else {
-            m_ran = true;
-            setFirmUpdState(sufGo);
-            m_session->run(*this, tickMs);
-        }
-    });
-    return true;
+    return enter(job);
 }
 
-void FirmwareUpdate::stop(const QString &reason)
+// The gate has passed: the image is checked against the modem before the
+// loader is started.
+void FirmwareUpdate::begin()
 {
-    if (m_session)
-        m_session->requestStop(reason);
+    if (!checkFirmFile(m_imageFile)) {
+        endUpdate();
+        return;
+    }
+    m_gate = Gate::Passed;
+    setFirmUpdState(sufGo);
+    session().run(*this, tickMs);
 }
 
 bool FirmwareUpdate::checkFirmFile(const QString &fileName)
 {
-    const FirmwareImage::Check check = m_image.open(fileName, m_link.ModemData.astrFlashFileExt);
+    const FirmwareImage::Check check = m_image.open(fileName, m_record.astrFlashFileExt);
     if (check != FirmwareImage::Check::Ok) {
         m_dialogs.show(Dialogs::Box::Error, FirmwareImage::errorText(check, fileName));
-        m_failureBoxShown = true;
-        fail(UpdateOutcome::FileError, FirmwareImage::reasonText(check, fileName, m_link.ModemData.astrFlashFileExt));
+        m_gate = Gate::Refused;
+        fail(UpdateOutcome::FileError, FirmwareImage::reasonText(check, fileName, m_record.astrFlashFileExt));
         return false;
     }
     intFirmFileSize = m_image.size();
@@ -130,21 +107,22 @@ bool FirmwareUpdate::checkFirmFile(const QString &fileName)
     m_eventLog.addEventInfo(QStringLiteral("FIRMWARE UPDATE: %1 (%2 bytes, dated %3) into the %4")
                                 .arg(fileName)
                                 .arg(intFirmFileSize)
-                                .arg(shortDateText(tdtFile), fromModem(m_link.ModemData.astrKvtTyp)));
+                                .arg(shortDateText(tdtFile), fromModem(m_record.astrKvtTyp)));
     m_imageInfo = QStringLiteral("Image: %1 bytes, dated %2").arg(intFirmFileSize).arg(shortDateText(tdtFile));
     emit infoChanged();
     return true;
 }
 
-void FirmwareUpdate::fail(UpdateOutcome outcome, const QString &reason)
+void FirmwareUpdate::fail(UpdateOutcome outcome, const QString &reason, JobCause cause)
 {
     m_failure = outcome;
+    m_cause = cause;
     m_abortReason = reason;
 }
 
-void FirmwareUpdate::abortWith(UpdateOutcome outcome, const QString &reason)
+void FirmwareUpdate::abortWith(UpdateOutcome outcome, const QString &reason, JobCause cause)
 {
-    fail(outcome, reason);
+    fail(outcome, reason, cause);
     setFirmUpdState(sufAbort);
 }
 
@@ -152,10 +130,11 @@ void FirmwareUpdate::interrupted(Interruption why, const QString &reason)
 {
     switch (why) {
     case Interruption::LinkLost: fail(UpdateOutcome::LinkError, reason); break;
-    case Interruption::Overflow: fail(UpdateOutcome::Failed, reason); break;
+    case Interruption::Overflow: fail(UpdateOutcome::Failed, reason, JobCause::TooMuchData); break;
     case Interruption::Stop: fail(UpdateOutcome::Stopped, reason); break;
     }
-    m_asking = m_restarting = false;
+    m_dates.reset();
+    m_transfer.halt();
     // After a lost link nothing can be asked of the modem any more: straight
     // to the end path. Otherwise the loader is told with a NAK.
     const bool loaderListens = stateFirmUpd != sufGo && stateFirmUpd != sufUpdCmd && stateFirmUpd != sufEnd;
@@ -170,10 +149,11 @@ void FirmwareUpdate::timedOut()
     case sufReadFlashInfo: reason = QStringLiteral("no flash information from the modem"); break;
     case sufChkDate: reason = QStringLiteral("no prompt from the modem after its loader was ended"); break;
     default:
-        reason = intFirmFileSectorsDone == 0 ? QStringLiteral("no ACK to the sector count")
-                                             : QStringLiteral("no ACK to sector %1").arg(intFirmFileSectorsDone);
+        reason = m_transfer.sectorsDone() == 0 ? QStringLiteral("no ACK to the sector count")
+                                               : QStringLiteral("no ACK to sector %1").arg(m_transfer.sectorsDone());
     }
-    m_restarting = false;
+    m_dates.reset();
+    m_transfer.halt();
     abortWith(UpdateOutcome::TimedOut, reason);
     // The box does not hold the tick up: NAK goes out and the update ends while it is open.
     m_dialogs.show(Dialogs::Box::Info, QStringLiteral("TimeOut"));
@@ -181,7 +161,7 @@ void FirmwareUpdate::timedOut()
 
 void FirmwareUpdate::act()
 {
-    ModemSession &session = *m_session;
+    ModemSession &session = ModemJob::session();
     switch (stateFirmUpd) {
     case sufGo:
         session.clearAnswers();
@@ -197,7 +177,7 @@ void FirmwareUpdate::act()
         session.clearAnswer();
         session.send(QByteArray(1, ack));
         m_loaderSilenceStart = session.nowMs();
-        m_waitedBehindLineEnds = false;
+        m_flashRead = FlashRead::Awaited;
         session.wait().waitForLength(6);
         setFirmUpdState(sufReadFlashInfo);
         return;
@@ -205,22 +185,13 @@ void FirmwareUpdate::act()
         readFlashInfo();
         return;
     case sufChkDate:
-        if (m_restarting) {
-            // The modem's prompt has come: the loader is started anew.
-            m_restarting = false;
-            setFirmUpdState(sufUpdCmd);
-        } else if (!m_asking) {
-            askAboutDates();
-        } else if (!session.answer().isEmpty()) {
-            m_loaderSpoke = true;   // it gave up (what it says meanwhile is not kept)
-            session.clearAnswer();
-        }
+        follow(m_dates.act(session, dateFacts()));
         return;
     case sufIniFileTrans:
-        initFileTransfer();
+        follow(m_transfer.start(session, m_image, m_record.intFlashSectSize, intFirmFileSectors));
         return;
     case sufAckFileTrans:
-        sectorStep();
+        follow(m_transfer.sendNextSector());
         return;
     case sufAbort:
         session.send(QByteArray(1, nak));
@@ -232,102 +203,39 @@ void FirmwareUpdate::act()
     endUpdate();
 }
 
-void FirmwareUpdate::initFileTransfer()
+// A part's word on what comes next.
+void FirmwareUpdate::follow(const UpdateStep &step)
 {
-    m_session->clearAnswer();
-    const auto sectors = static_cast<quint16>(intFirmFileSectors);
-    QByteArray start(1, ack);
-    start.append(static_cast<char>(sectors >> 8)).append(static_cast<char>(sectors & 0xFF));
-    m_session->send(start);
-    m_progress.setMaximum(static_cast<int>(intFirmFileSectors));
-    intFirmFileSectorsDone = intFirmFileDone = 0;
-    m_image.file().seek(0);
-    m_sector = QByteArray(m_link.ModemData.intFlashSectSize, '\0');
-    m_transferStarted = true;
-    m_transferStart = m_session->nowMs();
-    m_session->wait().waitForLength(1);
-    setFirmUpdState(sufAckFileTrans);
-}
-
-// Every byte from the loader during the transfer starts the guard anew: the
-// next sector waits until the line has been quiet that long.
-void FirmwareUpdate::answerArrived()
-{
-    if (stateFirmUpd == sufAckFileTrans && m_session && !m_session->answer().isEmpty())
-        m_ackGuard->start(ackGuardMs);
-}
-
-void FirmwareUpdate::ackGuardPassed()
-{
-    if (!m_session || stateFirmUpd != sufAckFileTrans)
-        return;
-    const AnswerWait &wait = m_session->wait();
-    if (!wait.isWaiting() || wait.isComplete(*m_session))
-        m_session->tick();
-}
-
-void FirmwareUpdate::sectorStep()
-{
-    if (m_ackGuard->isActive())
-        return;   // the answer is younger than the guard: its end acts
-    const QByteArray answer = m_session->answer();
-    if (answer != QByteArray(1, ack)) {
-        const QString what = intFirmFileSectorsDone == 0 ? QStringLiteral("the sector count")
-                                                         : QStringLiteral("sector %1").arg(intFirmFileSectorsDone);
-        abortWith(UpdateOutcome::Failed,
-                  QStringLiteral("the modem answered %1 to %2")
-                      .arg(answer.isEmpty() ? QStringLiteral("nothing") : hexText(answer.left(16)), what));
+    switch (step.next) {
+    case Next::Stay: return;
+    case Next::AskAboutDates: setFirmUpdState(sufChkDate); return;
+    case Next::StartLoader: setFirmUpdState(sufUpdCmd); return;
+    case Next::StartTransfer: setFirmUpdState(sufIniFileTrans); return;
+    case Next::AwaitAck: setFirmUpdState(sufAckFileTrans); return;
+    case Next::End: setFirmUpdState(sufEnd); return;
+    // Only the operator's answer to a date question stops an update from a part.
+    case Next::Abort:
+        abortWith(step.outcome, step.reason, step.outcome == UpdateOutcome::Stopped ? JobCause::Declined : JobCause::None);
         return;
     }
-    const qint64 read = m_image.file().read(m_sector.data(), m_sector.size());
-    if (read < 0) {
-        abortWith(UpdateOutcome::FileError, QStringLiteral("the image %1 could not be read: %2")
-                                                .arg(m_image.fileName(), m_image.file().errorString()));
-        return;
-    }
-    if (read == 0) {
-        setFirmUpdState(sufEnd);
-    } else {
-        std::fill(m_sector.begin() + read, m_sector.end(), '\0');
-        intFirmFileDone += read;
-        m_session->clearAnswer();
-        m_session->send(m_sector);
-        ++intFirmFileSectorsDone;
-        m_session->wait().waitForLength(1, sectorWaitTicks(static_cast<int>(m_sector.size())));
-        setFirmUpdState(sufAckFileTrans);
-    }
-    showProgress();
-}
-
-void FirmwareUpdate::showProgress()
-{
-    m_progress.setPosition(static_cast<int>(intFirmFileSectorsDone));
-    m_progress.setAction(progressText(intFirmFileDone, intFirmFileSize, intFirmFileSectorsDone, intFirmFileSectors));
 }
 
 QString FirmwareUpdate::howFar() const
 {
-    if (!m_transferStarted)
+    if (m_transfer.state() == SectorTransfer::State::NotStarted)
         return QStringLiteral("before the first sector");
-    const qint64 ms = m_session->nowMs() - m_transferStart;
+    const qint64 ms = entry().link().clock().nowMs() - m_transfer.startMs();
     return QStringLiteral("after %1 of %2 bytes, sector %3 of %4, in %5 s")
-        .arg(intFirmFileDone)
+        .arg(m_transfer.bytesDone())
         .arg(intFirmFileSize)
-        .arg(intFirmFileSectorsDone)
+        .arg(m_transfer.sectorsDone())
         .arg(intFirmFileSectors)
         .arg(secondsText(ms));
 }
 
 void FirmwareUpdate::endUpdate()
 {
-    m_image.close();
-    m_ackGuard->stop();
-    m_asking = m_restarting = false;
-    reportResult();
-    ModemSession *session = std::exchange(m_session, nullptr);
-    session->end();
-    emit resultChanged();
-    emit finished();
+    finish(jobResult());
 }
 
 // The result, in the event log and in a box (a refusal before the loader
@@ -336,38 +244,126 @@ void FirmwareUpdate::reportResult()
 {
     UpdateResult result;
     result.bytes = intFirmFileSize;
-    result.bytesDone = intFirmFileDone;
+    result.bytesDone = m_transfer.bytesDone();
     result.sectors = intFirmFileSectors;
-    result.sectorsDone = intFirmFileSectorsDone;
+    result.sectorsDone = m_transfer.sectorsDone();
+    if (m_failure == UpdateOutcome::None && m_run == Run::CheckDates) {
+        result.outcome = UpdateOutcome::Done;
+        result.details = QStringLiteral("The image is dated %1, the flash %2; none of the image was sent.")
+                             .arg(shortDateText(tdtFile),
+                                  knownFlashDate() ? shortDateText(tdtFlash) : QStringLiteral("at no known date"));
+        m_eventLog.addEventInfo(QStringLiteral("FIRMWARE UPDATE: dates compared: ") + result.details);
+        m_result = result;
+        return;
+    }
     if (m_failure == UpdateOutcome::None) {
-        const qint64 ms = std::max<qint64>(1, m_session->nowMs() - m_transferStart);
+        const qint64 ms = std::max<qint64>(1, entry().link().clock().nowMs() - m_transfer.startMs());
         result.outcome = UpdateOutcome::Done;
         result.details = QStringLiteral("%1 bytes in %2 sectors of %3 bytes written in %4 s (%5 bytes/s)")
-                             .arg(intFirmFileDone)
-                             .arg(intFirmFileSectorsDone)
-                             .arg(m_sector.size())
+                             .arg(m_transfer.bytesDone())
+                             .arg(m_transfer.sectorsDone())
+                             .arg(m_transfer.sectorSize())
                              .arg(secondsText(ms))
-                             .arg(intFirmFileDone * 1000 / ms);
+                             .arg(m_transfer.bytesDone() * 1000 / ms);
         m_eventLog.addEventInfo(QStringLiteral("FIRMWARE UPDATE: done: ") + result.details);
     } else {
         result.outcome = m_failure;
-        const QString where = m_ran ? howFar() : QString();
+        const QString where = m_gate == Gate::Passed ? howFar() : QString();
         QString reason = m_abortReason;
         if (!reason.isEmpty())
             reason[0] = reason[0].toUpper();
         result.details = where.isEmpty() ? reason + u'.' : QStringLiteral("%1 (%2).").arg(reason, where);
-        result.meaning = QLatin1String(intFirmFileSectorsDone > 0 ? UpdateResult::incompleteFlash
-                                                                 : UpdateResult::flashUnchanged);
+        result.meaning = QLatin1String(m_transfer.sectorsDone() > 0 ? UpdateResult::incompleteFlash
+                                                                     : UpdateResult::flashUnchanged);
         const QString verb = m_failure == UpdateOutcome::Stopped ? QStringLiteral("stopped") : QStringLiteral("failed");
         m_eventLog.addEventError(QStringLiteral("FIRMWARE UPDATE: %1 %2: %3. %4")
                                      .arg(verb, where.isEmpty() ? QStringLiteral("before the loader started") : where,
                                           m_abortReason, result.meaning));
     }
     m_result = result;
-    if (m_failureBoxShown)
+    if (m_gate == Gate::Refused)
         return;
     m_dialogs.show(result.kind() == UpdateResult::Kind::Failed ? Dialogs::Box::Error : Dialogs::Box::Info,
                    result.text(QStringLiteral("\n\r")));
+}
+
+std::optional<QDate> FirmwareUpdate::knownFlashDate() const
+{
+    if (tdtFlash == zeroDate() || m_record.astrFlashTimeStamp.contains(flashUnknown))
+        return std::nullopt;
+    return tdtFlash;
+}
+
+// The same end as the job's result: what the command line's exit code and
+// the modem object's views are made from.
+JobResult FirmwareUpdate::jobResult() const
+{
+    JobResult result = JobResult::done(name());
+    result.sectors = intFirmFileSectors;
+    result.sectorsFlashed = m_transfer.sectorsDone();
+    if (m_failure == UpdateOutcome::None)
+        return result;
+    const bool passed = m_gate == Gate::Passed;
+    JobCause cause = m_cause;
+    switch (m_failure) {
+    case UpdateOutcome::Refused:
+        result.outcome = JobOutcome::Refused;
+        if (cause == JobCause::None)
+            cause = JobCause::BadInput;
+        break;
+    case UpdateOutcome::FileError:
+        result.outcome = m_transfer.sectorsDone() > 0 ? JobOutcome::Failed : JobOutcome::Refused;
+        cause = JobCause::File;
+        break;
+    case UpdateOutcome::Stopped:
+        result.outcome = JobOutcome::Stopped;
+        if (cause == JobCause::None)
+            cause = JobCause::Interrupted;
+        break;
+    case UpdateOutcome::LinkError:
+        result.outcome = passed ? JobOutcome::Failed : JobOutcome::Refused;
+        cause = JobCause::LinkLost;
+        break;
+    case UpdateOutcome::TimedOut:
+        result.outcome = JobOutcome::Failed;
+        cause = JobCause::TimeOut;
+        break;
+    case UpdateOutcome::Failed:
+    case UpdateOutcome::Done:
+    case UpdateOutcome::None:
+        result.outcome = JobOutcome::Failed;
+        if (cause == JobCause::None)
+            cause = JobCause::BadAnswer;
+        break;
+    }
+    result.cause = cause;
+    const QString where = passed ? howFar() : QString();
+    result.reason = where.isEmpty() ? m_abortReason : QStringLiteral("%1 (%2)").arg(m_abortReason, where);
+    return result;
+}
+
+// The views of the end: the event line, the box and the page's result. A
+// run whose gate did not pass ends here too.
+void FirmwareUpdate::report(const JobResult &result)
+{
+    if (result.cause == JobCause::Busy) {
+        ModemJob::report(result);
+        return;
+    }
+    if (m_gate == Gate::Waiting && m_failure == UpdateOutcome::None && !result.isDone()) {
+        // The gate did not pass: its box says so.
+        ModemJob::report(result);
+        m_gate = Gate::Refused;
+        fail(result.cause == JobCause::Interrupted ? UpdateOutcome::Stopped
+             : result.cause == JobCause::LinkLost  ? UpdateOutcome::LinkError
+                                                   : UpdateOutcome::Refused,
+             QStringLiteral("the modem was not detected"), result.cause);
+    }
+    m_image.close();
+    m_transfer.halt();
+    m_dates.reset();
+    reportResult();
+    emit resultChanged();
 }
 
 } // namespace z7

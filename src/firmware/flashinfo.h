@@ -1,28 +1,13 @@
 #pragma once
 
-#include "link/modemdata.h"
+#include "firmware/flashchips.h"
+#include "modemcmd/modemdata.h"
 
 #include <QByteArray>
 #include <QDate>
 
-#include <span>
 
 namespace z7 {
-
-// One flash chip the firmware loader may report.
-struct FlashChip
-{
-    quint8 maker;
-    quint8 device;
-    const char *name;      // astrFlashChipName
-    const char *type;      // astrFlashChipTyp
-    qint32 sectorSize;     // intFlashSectSize
-    qint32 flashSize;      // intFlashSize
-};
-
-std::span<const FlashChip> flashChips();
-// The maker's name, or nullptr for a maker no chip of the table has.
-const char *flashMakerName(quint8 maker);
 
 // The texts the flash fields take when the loader does not tell.
 inline constexpr char flashUnknown[] = "unknown";

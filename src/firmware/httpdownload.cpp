@@ -285,6 +285,17 @@ void HttpDownload::getFinished()
     if (!m_reply)
         return;   // it failed
     if (m_wholeFile || m_rangeEnd < 0) {
+        // The whole file: as long as the server said, in this answer and in its HEAD.
+        const QVariant answered = m_reply->header(QNetworkRequest::ContentLengthHeader);
+        for (const qint64 named : {answered.isValid() ? answered.toLongLong() : qint64{-1}, m_length}) {
+            if (named >= 0 && m_received != named) {
+                fail(QStringLiteral("%1: the server sent %2 bytes of a file of %3 bytes")
+                         .arg(m_url.toString())
+                         .arg(m_received)
+                         .arg(named));
+                return;
+            }
+        }
         m_position = m_file.size();
         dropReply();
         complete();

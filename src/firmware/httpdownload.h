@@ -46,8 +46,9 @@ private:
 // length, then GET requests for 40960-byte ranges (each answer must be 206
 // with the Content-Range asked for), or one plain GET when the server gives
 // no length. A server that ignores ranges and sends the whole file is taken
-// at its first answer. A file longer than maxFileBytes() fails (before a
-// byte comes when the server names its length). The bytes go to
+// at its first answer, when it is as long as the server said. A file longer
+// than maxFileBytes() fails (before a byte comes when the server names its
+// length), and so does one that comes shorter than the length named. The bytes go to
 // "<file>.part", which becomes the file only when it is complete; a failed
 // or stopped download removes it.
 class HttpDownload : public QObject

@@ -1,10 +1,9 @@
 #include "firmware/imagecheck.h"
 
+#include "core/fileutil.h"
 #include "firmware/packeddate.h"
 
 #include <QFileInfo>
-
-#include <sys/file.h>
 
 namespace z7 {
 
@@ -29,7 +28,7 @@ FirmwareImage::Check FirmwareImage::open(const QString &fileName, const QByteArr
     fsFirmFile.setFileName(fileName);
     if (QFileInfo(fileName).isDir() || !fsFirmFile.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
         return Check::CannotOpen;
-    if (::flock(fsFirmFile.handle(), LOCK_EX | LOCK_NB) != 0) {
+    if (!lockExclusively(fsFirmFile)) {
         fsFirmFile.close();
         return Check::CannotOpen;
     }

@@ -1,27 +1,22 @@
-// The update between the flash information and the sector count: the
-// flash decoded and checked against the image, the date questions, and the
-// loader started again when their answer came too late for it.
+// The update's flash information: the flash decoded and checked against the
+// image before the date questions or the sector count.
 #include "firmware/firmwareupdate.h"
 
-#include "core/dialogs.h"
 #include "core/eventlog.h"
 #include "core/modemtext.h"
 #include "firmware/flashinfo.h"
 #include "firmware/loadertext.h"
-#include "link/modemlink.h"
 
 namespace z7 {
 
 namespace {
 using loader::hexByte;
 using loader::hexText;
-using loader::nak;
-using loader::secondsText;
 } // namespace
 
 void FirmwareUpdate::decodeFlashInfo(const QByteArray &answer)
 {
-    TModemData &data = m_link.ModemData;
+    TModemData &data = m_record;
     z7::decodeFlashInfo(answer, data, tdtFlash);
     if (data.intFlashSectSize > 0)
         intFirmFileSectors = sectorsFor(intFirmFileSize, data.intFlashSectSize);
@@ -32,19 +27,19 @@ void FirmwareUpdate::readFlashInfo()
     // The line end after the loader's " exit." may come only after that text
     // was seen; no chip's maker code is CR or LF, so such bytes in front of
     // the flash information are skipped (waiting once for the rest).
-    const QByteArray answer = m_session->answer();
+    const QByteArray answer = session().answer();
     qsizetype lead = 0;
     while (lead < answer.size() && (answer[lead] == '\r' || answer[lead] == '\n'))
         ++lead;
-    if (lead > 0 && answer.size() - lead < 6 && !m_waitedBehindLineEnds) {
-        m_waitedBehindLineEnds = true;
-        m_session->wait().waitForLength(lead + 6);
+    if (lead > 0 && answer.size() - lead < 6 && m_flashRead == FlashRead::Awaited) {
+        m_flashRead = FlashRead::BehindLineEnds;
+        session().wait().waitForLength(lead + 6);
         return;
     }
     decodeFlashInfo(answer.mid(lead));
-    m_session->clearAnswer();
+    session().clearAnswer();
 
-    const TModemData &data = m_link.ModemData;
+    const TModemData &data = m_record;
     const QString chip = QStringLiteral("%1 %2").arg(fromModem(data.astrFlashChipName), fromModem(data.astrFlashChipTyp));
     const QString codes = data.astrFlashRawData.size() >= 6 ? QStringLiteral("maker %1, device %2")
                                                                   .arg(hexByte(data.astrFlashRawData[0]),
@@ -70,18 +65,11 @@ void FirmwareUpdate::readFlashInfo()
                                               .arg(hexByte(data.astrFlashRawData[1]), fromModem(data.astrFlashChipName)));
     } else if (!flashFits()) {
         return;
-    } else if (m_datesAnswered) {
-        // The loader was started again after a late answer: the operator's
-        // answer holds for this flash only.
-        if (data.astrFlashRawData != m_answeredFlash) {
-            abortWith(UpdateOutcome::Failed,
-                      QStringLiteral("the flash information changed after the date question (%1 then, %2 now)")
-                          .arg(hexText(m_answeredFlash), hexText(data.astrFlashRawData)));
-        } else {
-            setFirmUpdState(sufIniFileTrans);
-        }
+    } else if (m_run == Run::CheckDates) {
+        // The dates are known: the loader is left, nothing of the image sent.
+        setFirmUpdState(sufAbort);
     } else {
-        setFirmUpdState(sufChkDate);
+        follow(m_dates.afterFlashInfo(data.astrFlashRawData));
     }
 }
 
@@ -89,7 +77,7 @@ void FirmwareUpdate::readFlashInfo()
 // out: the loader would write past the end of the chip.
 bool FirmwareUpdate::flashFits()
 {
-    const TModemData &data = m_link.ModemData;
+    const TModemData &data = m_record;
     const qint64 needed = intFirmFileSectors * data.intFlashSectSize;
     if (data.intFlashSize > 0 && needed > data.intFlashSize) {
         abortWith(UpdateOutcome::Refused,
@@ -112,75 +100,14 @@ bool FirmwareUpdate::flashFits()
     return true;
 }
 
-// The questions are open while the session ticks on; their answers come
-// whenever the operator gives them.
-void FirmwareUpdate::askAboutDates()
+DateQuestions::Facts FirmwareUpdate::dateFacts() const
 {
-    m_asking = true;
-    if (!m_link.ModemData.astrFlashTimeStamp.contains(flashUnknown)) {
-        askAboutDate();
-        return;
-    }
-    m_asked = true;
-    m_dialogs.ask(QStringLiteral("Unknown flash time stamp!\n\rDo you want abort?"), [this, session = m_session](bool abort) {
-        if (m_session != session || !m_asking)
-            return;
-        if (abort) {
-            m_asking = false;
-            abortWith(UpdateOutcome::Stopped, QStringLiteral("the operator stopped it at the unknown flash time stamp"));
-            return;
-        }
-        askAboutDate();
-    });
-}
-
-void FirmwareUpdate::askAboutDate()
-{
-    if (tdtFile > tdtFlash) {
-        datesAccepted();
-        return;
-    }
-    m_asked = true;
-    m_dialogs.ask(QStringLiteral("Flash time stamp higher or the same then file time stamp!\n\rDo you want abort?"),
-                  [this, session = m_session](bool abort) {
-                      if (m_session != session || !m_asking)
-                          return;
-                      if (abort) {
-                          m_asking = false;
-                          abortWith(UpdateOutcome::Stopped, QStringLiteral("the operator stopped it at the flash date question"));
-                          return;
-                      }
-                      datesAccepted();
-                  });
-}
-
-void FirmwareUpdate::datesAccepted()
-{
-    m_asking = false;
-    // The loader waits only so long for the sector count, and says so when it
-    // gives up. Sent after that, the count would land on the modem's command
-    // line: the loader is started again instead.
-    const qint64 silence = m_session->nowMs() - m_loaderSilenceStart;
-    if (m_asked && (m_loaderSpoke || !m_session->answer().isEmpty() || silence >= m_loaderPatienceMs)) {
-        restartLoader(silence);
-        return;
-    }
-    setFirmUpdState(sufIniFileTrans);
-}
-
-// NAK ends a loader that still waits; ESC CR then gets the prompt of a fresh
-// command line (ESC drops the NAK where the loader had already left).
-void FirmwareUpdate::restartLoader(qint64 silenceMs)
-{
-    m_datesAnswered = true;
-    m_answeredFlash = m_link.ModemData.astrFlashRawData;
-    m_eventLog.addEventInfo(QStringLiteral("FIRMWARE UPDATE: the answer came after %1 s; the modem's loader is started again")
-                                .arg(secondsText(silenceMs)));
-    m_session->clearAnswer();
-    m_session->send(QByteArray(1, nak));
-    m_session->sendCommand(QByteArray());
-    m_session->wait().waitForText("cmd: ");
-    m_restarting = true;
+    const TModemData &data = m_record;
+    return {.imageDate = tdtFile,
+            .flashDate = tdtFlash,
+            .flashStamp = data.astrFlashTimeStamp,
+            .flashCodes = data.astrFlashRawData,
+            .loaderWaitsSinceMs = m_loaderSilenceStart};
 }
 
 } // namespace z7

@@ -7,6 +7,8 @@
 #include "firmware/firmwarearchive.h"
 #include "firmware/sizetext.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFileInfo>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -150,8 +152,13 @@ bool WebUpdate::download(const QString &entry, const QString &imageExtension)
     m_file = 0;
     m_stopping = false;
     m_eventLog.addEventInfo(QStringLiteral("FIRMWARE DOWNLOAD: %1 from %2").arg(entry, m_server.toString()));
-    if (!forcePath(entryFolder(entry))) {
-        endDownload({WebDownloadOutcome::Failed, QStringLiteral("Cannot create the folder %1").arg(entryFolder(entry)), {}, {}, 0});
+    // Beside the entry folder, hidden, under a name of its own.
+    m_fresh = forcePath(m_webUpdateFolder)
+                  ? std::make_unique<QTemporaryDir>(m_webUpdateFolder + u'.' + entry + QStringLiteral(".download-XXXXXX"))
+                  : nullptr;
+    if (!m_fresh || !m_fresh->isValid()) {
+        failDownload(QStringLiteral("Cannot create a folder for the download in %1%2")
+                         .arg(m_webUpdateFolder, m_fresh ? QStringLiteral(": ") + m_fresh->errorString() : QString()));
         return true;
     }
     nextFile();
@@ -181,7 +188,7 @@ QString WebUpdate::fileName(int file) const
 
 QString WebUpdate::archiveFile() const
 {
-    return entryFolder(m_entry) + fileName(archive);
+    return freshFolder() + fileName(archive);
 }
 
 void WebUpdate::nextFile()
@@ -190,7 +197,7 @@ void WebUpdate::nextFile()
         unpack();
         return;
     }
-    m_download.start(firmwareFileUrl(m_server, fileName(m_file)), entryFolder(m_entry) + fileName(m_file));
+    m_download.start(firmwareFileUrl(m_server, fileName(m_file)), freshFolder() + fileName(m_file));
 }
 
 void WebUpdate::fileFinished(HttpDownload::Result result)
@@ -200,26 +207,30 @@ void WebUpdate::fileFinished(HttpDownload::Result result)
     case HttpDownload::Result::Done:
         if (m_file == releaseNotes) {
             try {
-                normaliseLineEnds(entryFolder(m_entry) + name);
+                normaliseLineEnds(freshFolder() + name);
             } catch (const FileError &error) {
                 m_eventLog.addEventError(QStringLiteral("  %1: %2").arg(name, error.message()));
             }
         }
-        m_eventLog.addEventInfo(QStringLiteral("  %1: %2").arg(name, sizeText(QFileInfo(entryFolder(m_entry) + name).size())));
+        m_eventLog.addEventInfo(QStringLiteral("  %1: %2").arg(name, sizeText(QFileInfo(freshFolder() + name).size())));
         break;
     case HttpDownload::Result::HeadFailed:
+        if (m_file == archive) {   // the firmware itself: nothing else can be offered
+            failDownload(QStringLiteral("%1: %2").arg(name, m_download.errorText()));
+            return;
+        }
         m_eventLog.addEventError(QStringLiteral("  %1 skipped: %2").arg(name, m_download.errorText()));
         break;
     case HttpDownload::Result::Failed:
         m_eventLog.addEventError(QStringLiteral("  %1: %2").arg(name, m_download.errorText()));
-        endDownload({WebDownloadOutcome::Failed, m_download.errorText(), {}, {}, 0});
+        endDownload({WebDownloadOutcome::Failed, m_download.errorText(), {}, {}, {}});
         return;
     case HttpDownload::Result::Stopped:
         break;
     }
     if (result == HttpDownload::Result::Stopped || m_stopping) {
         m_eventLog.addEventError(QStringLiteral("  %1: download stopped").arg(name));
-        endDownload({WebDownloadOutcome::Stopped, {}, {}, {}, 0});
+        endDownload({WebDownloadOutcome::Stopped, {}, {}, {}, {}});
         return;
     }
     ++m_file;
@@ -229,10 +240,10 @@ void WebUpdate::fileFinished(HttpDownload::Result result)
 void WebUpdate::unpack()
 {
     if (!QFile::exists(archiveFile())) {
-        searchImages({});
+        failDownload(QStringLiteral("%1 was not downloaded").arg(fileName(archive)));
         return;
     }
-    m_unpacker.start(archiveFile(), entryFolder(m_entry), m_archiveLimits);
+    m_unpacker.start(archiveFile(), freshFolder(), m_archiveLimits);
     emit statusChanged(QStringLiteral("Unpacking %1").arg(fileName(archive)));
 }
 
@@ -240,17 +251,16 @@ void WebUpdate::archiveUnpacked(const ArchiveResult &unpacked)
 {
     if (m_stopping) {
         m_eventLog.addEventError(QStringLiteral("  %1: unpacking stopped").arg(fileName(archive)));
-        endDownload({WebDownloadOutcome::Stopped, {}, {}, {}, 0});
+        endDownload({WebDownloadOutcome::Stopped, {}, {}, {}, {}});
         return;
     }
     emit statusChanged(QStringLiteral("Done"));
-    WebDownloadOutcome outcome;
-    if (!unpacked.error.isEmpty())
+    QStringList problems = unpacked.problems;
+    qsizetype problemCount = unpacked.problemCount;
+    if (!unpacked.error.isEmpty()) {
         m_eventLog.addEventError(QStringLiteral("  %1 not unpacked: %2").arg(fileName(archive), unpacked.error));
-    if (unpacked.isZip && !unpacked.error.isEmpty()) {
-        // An archive over the limits is refused as a whole, which the operator hears of.
-        outcome.problems.append(QStringLiteral("\"%1\": %2").arg(fileName(archive), unpacked.error));
-        ++outcome.problemCount;
+        problems.prepend(QStringLiteral("\"%1\": %2").arg(fileName(archive), unpacked.error));
+        ++problemCount;
     }
     for (const QString &file : unpacked.unpacked)
         m_eventLog.addEventInfo(QStringLiteral("  unpacked %1").arg(QFileInfo(file).fileName()));
@@ -258,14 +268,50 @@ void WebUpdate::archiveUnpacked(const ArchiveResult &unpacked)
         m_eventLog.addEventError(QStringLiteral("  not unpacked: %1")
                                      .arg(listedInBrief(unpacked.problems, unpacked.problemCount, QStringLiteral("; "))));
     }
-    outcome.problems += unpacked.problems;
-    outcome.problemCount += unpacked.problemCount;
-    searchImages(outcome);
+    // An archive that did not unpack whole is no firmware to offer.
+    if (problemCount > 0) {
+        failDownload(QStringLiteral("Not unpacked from the archive:\n\r")
+                     + listedInBrief(problems, problemCount, QStringLiteral("\n\r")));
+        return;
+    }
+    deleteFileIfExists(archiveFile());   // unpacked
+    QString error;
+    if (!replaceEntryFolder(&error)) {
+        failDownload(error);
+        return;
+    }
+    searchImages({});
+}
+
+// The whole download takes the entry folder's place; the folder that was
+// there goes only once the new one is in it.
+bool WebUpdate::replaceEntryFolder(QString *error)
+{
+    const QString fresh = m_fresh->path();
+    const QString target = QDir::cleanPath(entryFolder(m_entry));
+    const QString old = fresh + QStringLiteral(".old");
+    const bool hadOne = QFileInfo::exists(target);
+    if (hadOne && !QDir().rename(target, old)) {
+        *error = QStringLiteral("Cannot replace the folder %1").arg(target);
+        return false;
+    }
+    if (!QDir().rename(fresh, target)) {
+        if (hadOne)
+            QDir().rename(old, target);
+        *error = QStringLiteral("Cannot replace the folder %1").arg(target);
+        return false;
+    }
+    m_fresh->setAutoRemove(false);
+    m_fresh.reset();
+    if (hadOne)
+        QDir(old).removeRecursively();
+    return true;
 }
 
 void WebUpdate::searchImages(WebDownloadOutcome outcome)
 {
     const QString folder = entryFolder(m_entry);
+    outcome.source = firmwareFileUrl(m_server, fileName(archive)).toString();
     if (!m_imageExtension.isEmpty()) {
         QStringList found;
         findFilesToList(folder, u'*' + m_imageExtension, &found);
@@ -277,18 +323,36 @@ void WebUpdate::searchImages(WebDownloadOutcome outcome)
     }
     if (outcome.images.isEmpty())
         m_eventLog.addEventError(QStringLiteral("  no firmware file (*%1) in %2").arg(m_imageExtension, folder));
-    for (const QString &image : std::as_const(outcome.images))
+    for (const QString &image : std::as_const(outcome.images)) {
+        outcome.digests.append(fileSha256(image));
         m_eventLog.addEventInfo(QStringLiteral("  firmware file %1").arg(image));
+        m_eventLog.addEventInfo(QStringLiteral("  SHA-256 of %1: %2, from %3")
+                                    .arg(QFileInfo(image).fileName(), outcome.digests.last(), outcome.source));
+    }
     endDownload(outcome);
+}
+
+void WebUpdate::failDownload(const QString &error)
+{
+    m_eventLog.addEventError(QStringLiteral("FIRMWARE DOWNLOAD: %1 failed: %2").arg(m_entry, error));
+    endDownload({WebDownloadOutcome::Failed, error, {}, {}, {}});
 }
 
 void WebUpdate::endDownload(WebDownloadOutcome outcome)
 {
-    if (outcome.end != WebDownloadOutcome::Failed)
-        deleteFileIfExists(archiveFile());   // unpacked, or of no use after a stop
+    m_fresh.reset();   // what a download that did not end whole left: gone
     m_entry.clear();
     m_stopping = false;
     emit downloadFinished(outcome);
+}
+
+QString fileSha256(const QString &fileName)
+{
+    QFile file(fileName);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return {};
+    return QString::fromLatin1(hash.result().toHex());
 }
 
 } // namespace z7

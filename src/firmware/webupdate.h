@@ -7,23 +7,30 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
+
+#include <memory>
 
 namespace z7 {
 
 class EventLog;
 
-// How a firmware download ended.
+// How a firmware download ended. Only Searched offers images, and only
+// images of this download.
 struct WebDownloadOutcome
 {
     enum End { Searched, Failed, Stopped };
     End end = Searched;
     QString error;           // Failed: what went wrong
     QStringList images;      // Searched: the entry folder's firmware files, by name
-    QStringList problems;    // the first few of what was not unpacked, with the reason
-    qsizetype problemCount = 0;
+    QStringList digests;     // the SHA-256 of each image, in hexadecimal
+    QString source;          // Searched: the archive the images came from
 };
+
+// The SHA-256 of a file in hexadecimal; empty when it cannot be read.
+QString fileSha256(const QString &fileName);
 
 // The firmware web server's side of the firmware page: fetching the
 // catalogue, and downloading an entry (release notes, manual, archive)
@@ -32,6 +39,12 @@ struct WebDownloadOutcome
 // (redirects to another scheme, host or port fail). Everything runs on the
 // event loop but the unpacking, which has a thread of its own; the page
 // follows the signals.
+//
+// A download goes into a fresh folder beside the entry's and takes the
+// entry folder's place only when whole: the archive fetched and every member
+// unpacked. A failed step on the archive (its HEAD, a GET, the unpacking)
+// fails the download and leaves the entry folder as it was, and nothing in
+// it is offered; release notes and a manual whose HEAD fails are skipped.
 class WebUpdate : public QObject
 {
     Q_OBJECT
@@ -97,6 +110,9 @@ private:
     void archiveUnpacked(const ArchiveResult &unpacked);
     void searchImages(WebDownloadOutcome outcome);
     void endDownload(WebDownloadOutcome outcome);
+    void failDownload(const QString &error);
+    bool replaceEntryFolder(QString *error);
+    QString freshFolder() const { return m_fresh->path() + u'/'; }
     QString archiveFile() const;
     QString fileName(int file) const;
 
@@ -104,6 +120,9 @@ private:
     QUrl m_server;
     QString m_webUpdateFolder;
     EventLog &m_eventLog;
+    // Where the running download goes until it is whole; it outlives the
+    // download and the unpacking that write into it.
+    std::unique_ptr<QTemporaryDir> m_fresh;
     QNetworkAccessManager m_network;
     HttpDownload m_download{m_network};
     ArchiveUnpacker m_unpacker;

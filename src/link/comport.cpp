@@ -62,6 +62,7 @@ void TComPort::open()
         throw EComError(QStringLiteral("TCOMPORT : cannot open ") + m_port + u'\r' + session->device->errorString());
     session->device->clear();
     session->device->configure(m_settings);
+    session->device->setQueueSizes(m_queueIn, m_queueOut);
     session->thread = std::make_unique<TCommThread>(*this, *session->device, session->id);
     m_session = std::move(session);
     m_session->thread->start();

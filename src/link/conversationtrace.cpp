@@ -1,6 +1,7 @@
 #include "link/conversationtrace.h"
 
 #include "core/eventlog.h"
+#include "core/fileutil.h"
 #include "link/modemlink.h"
 
 #include <QDir>
@@ -62,14 +63,21 @@ QByteArray SecretMask::pass(const QByteArray &bytes)
             }
             continue;
         case State::Secret:
-            if (endsLine(byte)) {
+            if (endsKey(byte)) {
                 out += byte;
                 m_state = State::Plain;
+            } else if (endsLine(byte)) {
+                out += byte;   // the line ends show; what follows them stays hidden
             }
             continue;
         }
     }
     return out;
+}
+
+bool SecretMask::endsKey(char byte) const
+{
+    return m_keyEnd == KeyEnd::LineEnd ? endsLine(byte) : byte == '\x1b';
 }
 
 ConversationTrace::ConversationTrace(ModemLink &link, QString folder, EventLog &eventLog, QObject *parent)
@@ -152,13 +160,13 @@ bool ConversationTrace::begin()
     removeOldTraces();
     const QDateTime started = m_now();
     const QString stamp = started.toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QDir().mkpath(m_folder);
+    makePrivateFolder(m_folder);
     // Two link sessions in one second get a number after the time.
     QString name = QDir(m_folder).filePath(QStringLiteral("trace-%1.txt").arg(stamp));
     for (int n = 2; QFile::exists(name) && n < 100; ++n)
         name = QDir(m_folder).filePath(QStringLiteral("trace-%1-%2.txt").arg(stamp).arg(n));
     m_file.setFileName(name);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    if (!openPrivateFile(m_file, QIODevice::WriteOnly | QIODevice::NewOnly)) {
         m_eventLog.addEventError(QStringLiteral("TRACE: cannot write %1: %2").arg(m_file.fileName(), m_file.errorString()));
         m_full = true;   // no second try until the link closes
         return false;
@@ -201,8 +209,8 @@ void ConversationTrace::end()
     }
     m_full = false;
     m_direction = Direction::None;
-    m_sentMask = SecretMask();
-    m_receivedMask = SecretMask();
+    m_sentMask = SecretMask(SecretMask::KeyEnd::NextCommand);
+    m_receivedMask = SecretMask(SecretMask::KeyEnd::LineEnd);
 }
 
 // Makes room for the trace about to begin: the oldest go.

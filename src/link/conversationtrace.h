@@ -13,21 +13,35 @@ namespace z7 {
 class EventLog;
 class ModemLink;
 
-// Hides what follows the words AESKEY and PASSKEY (in any case) up to the
-// end of the line: the AES key on its way to the modem and the Bluetooth
-// pass key both ways ("BT PASSKEY 1234", "Bluetooth passkey: 1234"). It
-// works byte by byte, so a key split across chunks, or typed one key at a
-// time on the terminal, is hidden all the same. One mask per direction.
+// Hides what follows the words AESKEY and PASSKEY (in any case): the AES
+// key on its way to the modem and the Bluetooth pass key both ways ("BT
+// PASSKEY 1234", "Bluetooth passkey: 1234"). It works byte by byte, so a key
+// split across chunks, or typed one key at a time on the terminal, is
+// hidden all the same. One mask per direction.
+//
+// What the modem sends ends its key with the line. What is sent to it ends
+// its key with the command: everything up to the next command frame (ESC)
+// but the line ends is hidden, so a key with a line break inside (one copied
+// with it) is hidden whole, however many lines it runs to.
 class SecretMask
 {
 public:
     static const QByteArray marker;   // stands for the hidden bytes, once per secret
+
+    enum class KeyEnd { LineEnd, NextCommand };
+    explicit SecretMask(KeyEnd keyEnd = KeyEnd::LineEnd)
+        : m_keyEnd(keyEnd)
+    {
+    }
 
     QByteArray pass(const QByteArray &bytes);
 
 private:
     enum class State { Plain, AfterWord, Secret };
 
+    bool endsKey(char byte) const;
+
+    KeyEnd m_keyEnd;
     State m_state = State::Plain;
     QByteArray m_recent;   // the last plain bytes, upper case, for the words
 };
@@ -84,8 +98,8 @@ private:
     Direction m_direction = Direction::None;
     qint64 m_lineBytes = 0;
     QDateTime m_lastByte;
-    SecretMask m_sentMask;
-    SecretMask m_receivedMask;
+    SecretMask m_sentMask{SecretMask::KeyEnd::NextCommand};
+    SecretMask m_receivedMask{SecretMask::KeyEnd::LineEnd};
 };
 
 } // namespace z7

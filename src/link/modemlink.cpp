@@ -42,12 +42,12 @@ ModemLink::~ModemLink()
 
 void ModemLink::setComLan(TComLan kind)
 {
-    ModemData.ComLan = kind;
+    m_comLan = kind;
 }
 
 bool ModemLink::isModemOpen() const
 {
-    return m_transport && m_transport->kind() == ModemData.ComLan && m_transport->isOpen();
+    return m_transport && m_transport->kind() == m_comLan && m_transport->isOpen();
 }
 
 bool ModemLink::isConnecting() const
@@ -70,7 +70,7 @@ void ModemLink::connectModem()
 {
     if (isConnecting())
         return;
-    if (ModemData.ComLan == clNil) {
+    if (m_comLan == clNil) {
         m_dialogs.show(Dialogs::Box::Error, comLanUndefined);
         emit linkStateChanged(false);
         return;
@@ -80,7 +80,7 @@ void ModemLink::connectModem()
     // The one of the other kind that may still be open goes too.
     if (m_transport)
         m_transport->close();
-    m_transport = createTransport(ModemData.ComLan);
+    m_transport = createTransport(m_comLan);
     resetLineState();
     if (const std::optional<LinkFailure> refused = m_transport->refusal()) {
         transportFailed(*refused);
@@ -115,7 +115,7 @@ void ModemLink::transportFailed(const LinkFailure &failure)
 
 void ModemLink::closeModem()
 {
-    if (ModemData.ComLan == clNil) {
+    if (m_comLan == clNil) {
         m_dialogs.show(Dialogs::Box::Error, comLanUndefined + QStringLiteral("!!"));
         emit linkStateChanged(false);
         return;
@@ -162,7 +162,7 @@ void ModemLink::conModemClick()
 
 void ModemLink::write(const QByteArray &bytes, int prompts)
 {
-    ModemData.intTxBytes += bytes.size();
+    m_txBytes += bytes.size();
     if (isModemOpen()) {
         // Due before it goes: an answer may come back before write() returns.
         m_answersDue = answersDue() + prompts;
@@ -183,7 +183,7 @@ qint32 ModemLink::writeBlock(const char *data, qint32 size)
     if (m_trace && taken > 0)
         m_trace->sent(QByteArray(data, taken));
     if (counted)
-        ModemData.intTxBytes += taken;
+        m_txBytes += taken;
     m_lastSentMs = m_clock->nowMs();
     emit statusChanged();
     return taken;
@@ -248,9 +248,9 @@ void ModemLink::countPrompts(const QByteArray &data)
 void ModemLink::received(Transport *from, const QByteArray &data)
 {
     // Bytes of a link of the other kind are not this link's.
-    if (from != m_transport.get() || from->kind() != ModemData.ComLan)
+    if (from != m_transport.get() || from->kind() != m_comLan)
         return;
-    ModemData.intRxBytes += data.size();
+    m_rxBytes += data.size();
     if (m_trace)
         m_trace->received(data);
     countPrompts(data);
@@ -264,16 +264,16 @@ void ModemLink::received(Transport *from, const QByteArray &data)
 
 QString ModemLink::settingsInfo() const
 {
-    if (ModemData.ComLan == clCom)
+    if (m_comLan == clCom)
         return QStringLiteral("COM port control (%1)").arg(m_serialPort);
     return QStringLiteral("LAN port control (%1)").arg(m_lanHost);
 }
 
 QString ModemLink::comLanInfo() const
 {
-    if (ModemData.ComLan == clNil)
+    if (m_comLan == clNil)
         return comLanUndefined + QStringLiteral("!!");
-    if (m_transport && m_transport->kind() == ModemData.ComLan)
+    if (m_transport && m_transport->kind() == m_comLan)
         return m_transport->info();
     return settingsInfo();
 }
@@ -287,7 +287,7 @@ QString ModemLink::statusText() const
 
 QString ModemLink::statusDataText() const
 {
-    return QStringLiteral("TX:%1   RX:%2").arg(ModemData.intTxBytes).arg(ModemData.intRxBytes);
+    return QStringLiteral("TX:%1   RX:%2").arg(m_txBytes).arg(m_rxBytes);
 }
 
 } // namespace z7

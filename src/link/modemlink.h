@@ -1,7 +1,7 @@
 #pragma once
 
 #include "link/conversation.h"
-#include "link/modemdata.h"
+#include "link/linkkind.h"
 
 #include <QObject>
 #include <QPointer>
@@ -38,14 +38,13 @@ public:
     ModemLink(EventLog &eventLog, Dialogs &dialogs, QObject *parent = nullptr);
     ~ModemLink() override;
 
-    TModemData ModemData;
-
     // The TCP ports a network connect may use; any other value is refused.
     static constexpr int lanPortMin = 1;
     static constexpr int lanPortMax = 65535;
 
     // The link settings, as the link panel shows them.
     void setComLan(TComLan kind);
+    TComLan comLan() const { return m_comLan; }
     void setSerialPort(const QString &port) { m_serialPort = port; }
     QString serialPort() const { return m_serialPort; }
     void setLanHost(const QString &host) { m_lanHost = host; }
@@ -84,6 +83,9 @@ public:
     QString comLanInfo() const;
     QString statusText() const;       // left part of the status line
     QString statusDataText() const;   // "TX:%d   RX:%d"
+    // Bytes handed to the link for sending and bytes received, since the start.
+    qint64 txBytes() const { return m_txBytes; }
+    qint64 rxBytes() const { return m_rxBytes; }
 
     Transport *transport() const { return m_transport.get(); }
     // Every byte sent and received from now on also goes to the trace
@@ -122,6 +124,9 @@ private:
     bool m_clickConnect = false;   // the running connect came from the button
     ModemConversation m_conversation;
     QPointer<ModemSession> m_session;
+    TComLan m_comLan = clNil;
+    qint64 m_txBytes = 0;
+    qint64 m_rxBytes = 0;
     ConversationTrace *m_trace = nullptr;
 
     int m_answersDue = 0;

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace z7 {
 
 // One serial port as the system reports it.
@@ -22,6 +24,9 @@ public:
     virtual ~SerialPortSource() = default;
     virtual QList<SerialDeviceInfo> ports() const = 0;
 };
+
+// The system's serial ports: sysfs on Linux, the registry on Windows.
+std::unique_ptr<SerialPortSource> createSerialPortSource();
 
 struct TPortRecord
 {

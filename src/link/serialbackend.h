@@ -61,6 +61,12 @@ public:
     virtual QString errorString() const = 0;
     // Applies the line settings; a refused setting is not reported.
     virtual void configure(const LineSettings &settings) = 0;
+    // The driver's queue sizes, where the system lets a program choose them.
+    virtual void setQueueSizes(quint32 in, quint32 out)
+    {
+        Q_UNUSED(in);
+        Q_UNUSED(out);
+    }
     // Empties both queues and drops DTR and RTS.
     virtual void clear() = 0;
     virtual void close() = 0;

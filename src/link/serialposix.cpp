@@ -1,5 +1,7 @@
 #include "link/serialposix.h"
 
+#include "link/sysfsports.h"
+
 #include <QFile>
 #include <QRegularExpression>
 
@@ -17,6 +19,11 @@ namespace z7 {
 std::unique_ptr<SerialBackend> createSerialBackend()
 {
     return std::make_unique<PosixSerialBackend>();
+}
+
+std::unique_ptr<SerialPortSource> createSerialPortSource()
+{
+    return std::make_unique<SysfsPortSource>();
 }
 
 namespace {

@@ -27,11 +27,6 @@ ModemSession::~ModemSession()
     end();
 }
 
-TModemData &ModemSession::modemData() const
-{
-    return m_link.ModemData;
-}
-
 bool ModemSession::isModemOpen() const
 {
     return m_link.isModemOpen();
@@ -127,6 +122,10 @@ void ModemSession::tick()
     if (m_interrupted) {
         m_interrupted = false;
         m_wait.clear();
+        if (!m_delivered || m_interruption == SessionMachine::Interruption::LinkLost) {
+            m_delivered = m_interruption;
+            m_deliveredReason = m_interruptReason;
+        }
         machine->interrupted(m_interruption, m_interruptReason);
     }
     switch (m_wait.tick(*this)) {

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "link/answerwait.h"
-#include "link/modemdata.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace z7 {
 
@@ -63,7 +63,6 @@ public:
 
     const QString &job() const { return m_job; }
     ModemLink &link() const { return m_link; }
-    TModemData &modemData() const;
     bool isModemOpen() const;
     Clock &clock() const;
     qint64 nowMs() const;
@@ -93,12 +92,17 @@ public:
     // Runs the current state's action as soon as the awaited answer is
     // complete, not only on the next tick.
     void setReactOnArrival(bool react) { m_reactOnArrival = react; }
-    // One tick now (tests drive machines by hand with it).
+    // One tick now (tests drive machines by hand with it); nothing while a
+    // tick runs (from within the machine's action).
     void tick();
 
     // Ends the job on the next tick through its machine (Interruption::Stop).
     void requestStop(const QString &reason);
     bool isEnded() const { return m_ended; }
+    // What ended the job from outside, once it has reached the machine
+    // (with its reason); nullopt while nothing has.
+    std::optional<SessionMachine::Interruption> interruption() const { return m_delivered; }
+    const QString &interruptionReason() const { return m_deliveredReason; }
     // The end path's last step: collecting off, buffers freed, ticks
     // stopped, the conversation free. The object goes away later.
     void end();
@@ -130,6 +134,8 @@ private:
     bool m_interrupted = false;
     SessionMachine::Interruption m_interruption = SessionMachine::Interruption::Stop;
     QString m_interruptReason;
+    std::optional<SessionMachine::Interruption> m_delivered;
+    QString m_deliveredReason;
 };
 
 } // namespace z7

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/modemdata.h"
+#include "link/linkkind.h"
 
 #include <QByteArray>
 #include <QObject>

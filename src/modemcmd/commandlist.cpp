@@ -17,6 +17,18 @@ const QByteArray prompt = "\r\ncmd: ";
 
 const QByteArray CommandListEngine::promptPattern = prompt + prompt;
 
+QByteArray refusalIn(const QByteArray &answer)
+{
+    for (const QByteArray &mark : {QByteArray("*** ERROR: "), QByteArray("*** BAD ARGUMENT")}) {
+        const qsizetype at = answer.indexOf(mark);
+        if (at < 0)
+            continue;
+        const qsizetype end = answer.indexOf('\r', at);
+        return answer.mid(at, end < 0 ? -1 : end - at);
+    }
+    return {};
+}
+
 CommandListEngine::CommandListEngine(EventLog &eventLog, Dialogs &dialogs, JobProgress &progress, QObject *parent)
     : QObject(parent)
     , m_eventLog(eventLog)
@@ -61,6 +73,7 @@ bool CommandListEngine::start(ModemSession &session, const QStringList &commands
     m_session = &session;
     m_startMs = session.nowMs();
     m_abortReason.clear();
+    m_abortCause = JobCause::None;
     m_refusal.clear();
     strlDoCmdList = commands;
     NOnDoCmdListReadAns = std::move(onAnswer);
@@ -84,8 +97,8 @@ void CommandListEngine::refuseAnswer(const QString &why)
 void CommandListEngine::endUnsettled()
 {
     const int due = m_session->answersDue();
-    m_abortReason = due > 0 ? QStringLiteral("%1 answers of the modem never came").arg(due)
-                            : QStringLiteral("the modem's earlier answers did not settle in time");
+    abortWith(JobCause::TimeOut, due > 0 ? QStringLiteral("%1 answers of the modem never came").arg(due)
+                                         : QStringLiteral("the modem's earlier answers did not settle in time"));
     m_eventLog.addEventError(due > 0 ? QStringLiteral("The modem still owed %1 answers after %2 ms; no command was sent.")
                                            .arg(due)
                                            .arg(answerTimeoutMs)
@@ -112,9 +125,15 @@ QString CommandListEngine::doubtAboutAnswer() const
 
 // A value is only ever taken from the answer to its own command: when that
 // cannot be told, no answer is handed over any more.
+void CommandListEngine::abortWith(JobCause cause, const QString &reason)
+{
+    m_abortCause = cause;
+    m_abortReason = reason;
+}
+
 void CommandListEngine::stopUndecided(const QString &why)
 {
-    m_abortReason = why;
+    abortWith(JobCause::BadAnswer, why);
     m_eventLog.addEventError(
         QStringLiteral("The command list stopped with %1 commands waiting: %2").arg(strlDoCmdList.size()).arg(why));
     bolDoCmdListAbort = true;
@@ -127,7 +146,7 @@ void CommandListEngine::timedOut()
         endUnsettled();
         return;
     }
-    m_abortReason = QStringLiteral("no answer to %1").arg(printableText(fromModem(astrLastDoCmdListFullCmd)));
+    abortWith(JobCause::TimeOut, QStringLiteral("no answer to %1").arg(printableText(fromModem(astrLastDoCmdListFullCmd))));
     setDoCmdListState(sclAbort);
     // The box does not hold the engine up: the next ticks abort and end the
     // run while it is shown.
@@ -136,7 +155,11 @@ void CommandListEngine::timedOut()
 
 void CommandListEngine::interrupted(Interruption why, const QString &reason)
 {
-    m_abortReason = reason;
+    switch (why) {
+    case Interruption::LinkLost: abortWith(JobCause::LinkLost, reason); break;
+    case Interruption::Overflow: abortWith(JobCause::TooMuchData, reason); break;
+    case Interruption::Stop: abortWith(JobCause::Interrupted, reason); break;
+    }
     if (why == Interruption::LinkLost) {
         // Nothing can be sent any more: straight to the end.
         m_eventLog.addEventError(QStringLiteral("The link closed while %1 commands were waiting.").arg(strlDoCmdList.size()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/session.h"
+#include "modemcmd/jobresult.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -13,6 +14,10 @@ namespace z7 {
 class Dialogs;
 class EventLog;
 class JobProgress;
+
+// The modem's error line in an answer ("*** ERROR: ..." or "*** BAD
+// ARGUMENT ..."), as it came; empty when the answer holds none.
+QByteArray refusalIn(const QByteArray &answer);
 
 enum TStateDoCmdList : quint8 { sclGo = 0, sclNextCmd = 1, sclReadAns = 2, sclAbort = 3, sclEnd = 4 };
 
@@ -64,6 +69,9 @@ public:
     bool hadBadArgument() const { return bolDoCmdListBadArgu; }
     // Why the run stopped early, for the client's end line; empty when it did not.
     const QString &abortReason() const { return m_abortReason; }
+    // The same as a cause: time-out, an answer not its command's own, a
+    // lost link, too much data or a stop request; None when it did not.
+    JobCause abortCause() const { return m_abortCause; }
 
 signals:
     void batchStarted();                          // the cleaned-up text starts afresh
@@ -78,6 +86,7 @@ private:
     QString doubtAboutAnswer() const;
     void stopUndecided(const QString &why);
     void endUnsettled();
+    void abortWith(JobCause cause, const QString &reason);
 
     EventLog &m_eventLog;
     Dialogs &m_dialogs;
@@ -94,6 +103,7 @@ private:
     std::function<void()> NOnDoCmdListEnd;
     QByteArray astrLastDoCmdListFullCmd;
     QString m_abortReason;
+    JobCause m_abortCause = JobCause::None;
     int m_maximum = 0;
 };
 

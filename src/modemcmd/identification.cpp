@@ -1,6 +1,5 @@
 #include "modemcmd/identification.h"
 
-#include "core/dialogs.h"
 #include "core/eventlog.h"
 #include "core/modeltable.h"
 #include "core/modemtext.h"
@@ -120,14 +119,14 @@ constexpr int framesCount = static_cast<int>(std::size(frames));
 constexpr int linesSent = framesCount + 2;
 } // namespace
 
-ModemIdentifier::ModemIdentifier(ModemLink &link, EventLog &eventLog, Dialogs &dialogs, quint32 idMask, QObject *parent)
+ModemIdentifier::ModemIdentifier(ModemLink &link, TModemData &record, EventLog &eventLog, quint32 idMask,
+                                 QObject *parent)
     : QObject(parent)
     , m_link(link)
+    , m_record(record)
     , m_eventLog(eventLog)
-    , m_dialogs(dialogs)
     , m_idMask(idMask)
 {
-    connect(&m_link, &ModemLink::connectAttempted, this, &ModemIdentifier::identifyModem);
 }
 
 void ModemIdentifier::detect(ModemSession &session, std::function<void(bool)> done)
@@ -135,50 +134,11 @@ void ModemIdentifier::detect(ModemSession &session, std::function<void(bool)> do
     m_session = &session;
     m_done = std::move(done);
     m_detected = false;
+    m_answersMissing = false;
     m_connectStarted = false;
     m_nextFrame = 0;
     m_step = Step::Connect;
     session.run(*this, tickMs);
-}
-
-void ModemIdentifier::identifyModem()
-{
-    if (!m_link.isModemOpen())
-        return;
-    ModemSession *session = m_link.beginSession(QStringLiteral("IDENTIFY"));
-    if (!session) {
-        m_eventLog.addEventError(QStringLiteral("IDENTIFY: not started, the modem is busy (%1)").arg(m_link.conversation().job()));
-        return;
-    }
-    detect(*session, [session](bool) { session->end(); });
-}
-
-bool ModemIdentifier::checkModem(const QString &job, std::function<void(bool)> done)
-{
-    ModemSession *session = m_link.beginSession(job);
-    if (!session) {
-        m_dialogs.show(Dialogs::Box::Info, m_link.conversation().busyMessage());
-        return false;
-    }
-    detect(*session, [session, done = std::move(done)](bool detected) {
-        session->end();
-        done(detected);
-    });
-    return true;
-}
-
-void ModemIdentifier::parametersAccess(std::function<void(ParametersAccess)> done)
-{
-    const bool started = checkModem(QStringLiteral("PARAMETERS"), [this, done](bool detected) {
-        if (!detected) {
-            done(ParametersAccess::NotDetected);
-            return;
-        }
-        const ModelInfo *model = modelOfType(m_link.ModemData.bytKvtTyp);
-        done(model && model->hasParametersPage ? ParametersAccess::Allowed : ParametersAccess::Unsupported);
-    });
-    if (!started)
-        done(ParametersAccess::Busy);
 }
 
 void ModemIdentifier::act()
@@ -207,10 +167,12 @@ void ModemIdentifier::act()
             sendNextFrame();
         return;
     case Step::Answers:
-        if (const qsizetype missing = linesSent - session.answer().count("\r\ncmd: "); missing > 0)
+        if (const qsizetype missing = linesSent - session.answer().count("\r\ncmd: "); missing > 0) {
+            m_answersMissing = true;
             m_eventLog.addEventError(QStringLiteral("IDENTIFY: %1 answers of the modem had not come %2 ms after the last command")
                                          .arg(missing)
                                          .arg(answerTimeoutMs));
+        }
         [[fallthrough]];
     case Step::Parse:
         parse();
@@ -224,7 +186,7 @@ void ModemIdentifier::act()
 
 void ModemIdentifier::startFrames()
 {
-    TModemData &data = m_session->modemData();
+    TModemData &data = m_record;
     resetModel(data);
     data.astrKvtFirmVer = data.astrKvtBiosVer = "unknown";
     data.astrKvtFirmAttr = "-";
@@ -259,6 +221,7 @@ void ModemIdentifier::sendNextFrame()
 void ModemIdentifier::timedOut()
 {
     if (m_step == Step::Settle) {
+        m_answersMissing = true;
         m_eventLog.addEventError(QStringLiteral("IDENTIFY: the modem still owed %1 answers after %2 ms; nothing was sent")
                                      .arg(m_session->answersDue())
                                      .arg(settleTimeoutMs));
@@ -278,7 +241,7 @@ void ModemIdentifier::interrupted(Interruption why, const QString &reason)
 
 void ModemIdentifier::parse()
 {
-    TModemData &data = m_session->modemData();
+    TModemData &data = m_record;
     const IdentificationResult result = parseIdentification(m_session->answer(), m_idMask, data);
     m_lines = result.lines;
     if (!result.error.isEmpty())
@@ -304,7 +267,7 @@ void ModemIdentifier::finish(bool detected)
 
 QString ModemIdentifier::modemInfoText() const
 {
-    const TModemData &data = m_link.ModemData;
+    const TModemData &data = m_record;
     return QStringLiteral("%1 found (bios:%2 / firmware:%3)\n\rSerial number: %4\n\rBluetooth key: %5")
         .arg(fromModem(data.astrKvtTyp), fromModem(data.astrKvtBiosVer), fromModem(data.astrKvtFirmVer),
              fromModem(data.astrKvtSerNr), fromModem(data.astrBtKey));

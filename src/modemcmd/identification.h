@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/modemdata.h"
+#include "modemcmd/modemdata.h"
 #include "link/session.h"
 
 #include <QObject>
@@ -10,7 +10,6 @@
 
 namespace z7 {
 
-class Dialogs;
 class EventLog;
 class ModemLink;
 
@@ -27,12 +26,9 @@ struct IdentificationResult
 // attribute, identification word XOR mask).
 IdentificationResult parseIdentification(const QByteArray &answer, quint32 idMask, TModemData &data);
 
-// Whether the parameters page may open: a KR-330 or a KR-320 must answer.
-enum class ParametersAccess { Busy, NotDetected, Unsupported, Allowed };
-
-// Asks the modem who it is and keeps the answer in TModemData; the gate that
-// every modem operation passes. Everything runs on a job's session tick:
-// nothing here waits inside a call.
+// Asks the modem who it is and keeps the answer in the modem's record: the
+// gate that every modem job passes (see JobEntry). It runs on the job's
+// session tick: nothing here waits inside a call.
 class ModemIdentifier : public QObject, private SessionMachine
 {
     Q_OBJECT
@@ -43,7 +39,7 @@ public:
     // Before the first frame, how long answers still due may take to come.
     static constexpr int settleTimeoutMs = 3000;
 
-    ModemIdentifier(ModemLink &link, EventLog &eventLog, Dialogs &dialogs, quint32 idMask, QObject *parent = nullptr);
+    ModemIdentifier(ModemLink &link, TModemData &record, EventLog &eventLog, quint32 idMask, QObject *parent = nullptr);
 
     quint32 idMask() const { return m_idMask; }
 
@@ -54,15 +50,9 @@ public:
     // answered. The job gets its session's tick back with `done`.
     void detect(ModemSession &session, std::function<void(bool detected)> done);
     bool isDetecting() const { return m_session != nullptr; }
-
-    // The identification after "con modem" connected: a job of its own.
-    void identifyModem();
-    // The gate as a job of its own, for the work that needs a detected
-    // modem but no conversation afterwards. False, and the operator is told,
-    // when another job holds the modem; `done` is not called then.
-    bool checkModem(const QString &job, std::function<void(bool detected)> done);
-    // The PARAMETERS page's gate: detects the modem and judges its model.
-    void parametersAccess(std::function<void(ParametersAccess)> done);
+    // The last identification ran out of time before the modem had answered
+    // all of it: a silent modem rather than an unknown one.
+    bool answersMissing() const { return m_answersMissing; }
 
     QString modemInfoText() const;
     bool aesKeyItemVisible() const { return m_aesVisible; }
@@ -85,8 +75,8 @@ private:
     void finish(bool detected);
 
     ModemLink &m_link;
+    TModemData &m_record;
     EventLog &m_eventLog;
-    Dialogs &m_dialogs;
     quint32 m_idMask;
     bool m_aesVisible = true;   // visible until the first identification
     QStringList m_lines;
@@ -97,6 +87,7 @@ private:
     int m_nextFrame = 0;
     qint64 m_nextFrameAt = 0;
     bool m_detected = false;
+    bool m_answersMissing = false;
     bool m_connectStarted = false;
 };
 

@@ -1,21 +1,31 @@
 #pragma once
 
+#include "modemcmd/modemdata.h"
+#include "modemcmd/modemjob.h"
+
 namespace z7 {
 
 class CommandListEngine;
-class Dialogs;
-class EventLog;
-class ModemIdentifier;
-class ModemLink;
 
-// What an operation on the modem works with: the link (with the
-// conversation it holds), the gate, the command-list engine, the dialogs and
-// the event log.
+// What a job of batches works with: the way to the modem (the link, the
+// modem's record, the gate, the dialogs and the event log all come with it)
+// and the command-list engine.
 struct ModemServices
 {
-    ModemLink &link;
-    ModemIdentifier &identifier;
+    ModemServices(JobEntry &entry, CommandListEngine &commandEngine)
+        : jobs(entry)
+        , engine(commandEngine)
+        , link(entry.link())
+        , record(entry.record())
+        , dialogs(entry.dialogs())
+        , eventLog(entry.eventLog())
+    {
+    }
+
+    JobEntry &jobs;
     CommandListEngine &engine;
+    ModemLink &link;
+    TModemData &record;
     Dialogs &dialogs;
     EventLog &eventLog;
 };

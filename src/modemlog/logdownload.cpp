@@ -4,8 +4,6 @@
 #include "core/eventlog.h"
 #include "core/fileutil.h"
 #include "core/textutil.h"
-#include "link/modemlink.h"
-#include "modemcmd/identification.h"
 
 #include <QFileInfo>
 
@@ -18,13 +16,10 @@ constexpr char esc = 0x1B;
 const QString job = QStringLiteral("LOG DOWNLOAD");
 } // namespace
 
-ModemLogDownload::ModemLogDownload(ModemLink &link, ModemIdentifier &identifier, Dialogs &dialogs, EventLog &eventLog,
-                                   QString logFolder, QObject *parent)
-    : QObject(parent)
-    , m_link(link)
-    , m_identifier(identifier)
-    , m_dialogs(dialogs)
-    , m_eventLog(eventLog)
+ModemLogDownload::ModemLogDownload(JobEntry &entry, QString logFolder, QObject *parent)
+    : ModemJob(entry, parent)
+    , m_dialogs(entry.dialogs())
+    , m_eventLog(entry.eventLog())
     , m_logFolder(std::move(logFolder))
 {
 }
@@ -45,9 +40,9 @@ QString ModemLogDownload::statusText(TStateReadLog state)
     return QStringLiteral("END!");
 }
 
-QString ModemLogDownload::proposedFileName(const QDateTime &when)
+QString ModemLogDownload::proposedFileName(const QDateTime &when, bool partial)
 {
-    return nowStampText(when) + QStringLiteral(" - Modem Logfile.txt");
+    return nowStampText(when) + (partial ? QStringLiteral(" - Modem Logfile (partial).txt") : QStringLiteral(" - Modem Logfile.txt"));
 }
 
 void ModemLogDownload::setReadLogState(TStateReadLog state)
@@ -58,35 +53,37 @@ void ModemLogDownload::setReadLogState(TStateReadLog state)
 
 bool ModemLogDownload::start()
 {
-    ModemSession *session = m_link.beginSession(job);
-    if (!session) {
-        m_dialogs.show(Dialogs::Box::Info, m_link.conversation().busyMessage());
+    if (refuseWhileRunning())
         return false;
-    }
-    m_session = session;
     m_answerSeen = -1;
     m_quietWaits = 0;
     m_logBytes = 0;
     m_asking = false;
+    m_partial = false;
+    m_saveError.clear();
     m_log.clear();
+    m_ending = JobResult();
     intBlocksPos = intBlocksMax = 0;
     setReadLogState(srlGo);
     // The gate connects a closed link and identifies the modem first.
-    m_identifier.detect(*session, [this](bool detected) {
-        if (!detected) {
-            m_eventLog.addEventError(QStringLiteral("LOG DOWNLOAD: no modem detected"));
-            m_dialogs.show(Dialogs::Box::Error, QStringLiteral("Modem not detected!"));
-            setReadLogState(srlEnd);
-        }
-        m_session->run(*this, tickMs);
-    });
+    if (!enter(job)) {
+        setReadLogState(srlEnd);
+        return false;
+    }
     return true;
 }
 
-void ModemLogDownload::stop(const QString &reason)
+void ModemLogDownload::begin()
 {
-    if (m_session)
-        m_session->requestStop(reason);
+    m_ending = JobResult::done(name());
+    session().run(*this, tickMs);
+}
+
+void ModemLogDownload::endWith(JobOutcome outcome, JobCause cause, const QString &reason)
+{
+    m_ending.outcome = outcome;
+    m_ending.cause = cause;
+    m_ending.reason = reason;
 }
 
 void ModemLogDownload::interrupted(Interruption why, const QString &reason)
@@ -98,19 +95,26 @@ void ModemLogDownload::interrupted(Interruption why, const QString &reason)
         // stop (the program closes) ends the questions.
         if (why == Interruption::Stop) {
             m_eventLog.addEventInfo(QStringLiteral("LOG DOWNLOAD: %1 bytes received, not saved").arg(m_log.size()));
+            endWith(JobOutcome::Stopped, JobCause::Interrupted, reason);
             savingDone();
         }
         return;
     }
     if (why == Interruption::LinkLost) {
         // A dropped link ends the download at once; nothing can be asked of the modem any more.
-        m_eventLog.addEventError(QStringLiteral("LOG DOWNLOAD: the link closed after %1 of %2 blocks; nothing was saved")
-                                     .arg(blocksReceived())
-                                     .arg(intBlocksMax + 1));
+        const QString text = QStringLiteral("the link closed after %1 of %2 blocks; nothing was saved")
+                                 .arg(blocksReceived())
+                                 .arg(intBlocksMax + 1);
+        m_eventLog.addEventError(QStringLiteral("LOG DOWNLOAD: ") + text);
+        endWith(JobOutcome::Failed, JobCause::LinkLost, text);
         setReadLogState(srlEnd);
         return;
     }
     m_eventLog.addEventError(QStringLiteral("LOG DOWNLOAD: ") + reason);
+    if (why == Interruption::Stop)
+        endWith(JobOutcome::Stopped, JobCause::Interrupted, reason);
+    else
+        endWith(JobOutcome::Failed, JobCause::TooMuchData, reason);
     m_blocksBeforeAbort = blocksReceived();
     setReadLogState(stateReadLog == srlGo ? srlEnd : srlAbort);
 }
@@ -121,16 +125,23 @@ void ModemLogDownload::interrupted(Interruption why, const QString &reason)
 void ModemLogDownload::timedOut()
 {
     if (stateReadLog == srlReadWait && intBlocksPos > 0) {
-        const QString text = QStringLiteral("LOG DOWNLOAD: the modem sent %1 of %2 blocks").arg(intBlocksPos).arg(intBlocksMax + 1);
-        if (intBlocksPos == intBlocksMax)
-            m_eventLog.addEventInfo(text);
-        else
-            m_eventLog.addEventError(text);
-        m_logBytes = m_session->answer().size();   // the modem has fallen silent: all it sent is the log
+        const QString text = QStringLiteral("the modem sent %1 of %2 blocks").arg(intBlocksPos).arg(intBlocksMax + 1);
+        if (intBlocksPos == intBlocksMax) {
+            m_eventLog.addEventInfo(QStringLiteral("LOG DOWNLOAD: ") + text);
+        } else {
+            m_eventLog.addEventError(QStringLiteral("LOG DOWNLOAD: ") + text);
+            // What came is still offered, named as partial.
+            m_partial = true;
+            endWith(JobOutcome::Failed, JobCause::TimeOut, text + QStringLiteral(" before it fell silent"));
+        }
+        m_logBytes = session().answer().size();   // the modem has fallen silent: all it sent is the log
         setReadLogState(srlSave);
         return;
     }
     m_blocksBeforeAbort = blocksReceived();
+    endWith(JobOutcome::Failed, JobCause::TimeOut,
+            stateReadLog == srlReadWait ? QStringLiteral("no first block from the modem")
+                                        : QStringLiteral("no answer from the modem (%1)").arg(statusText(stateReadLog)));
     setReadLogState(srlAbort);
     // The box does not hold the tick up: ESC goes out and the panel hides while it is open.
     m_dialogs.show(Dialogs::Box::Info, QStringLiteral("TimeOut"));
@@ -138,7 +149,7 @@ void ModemLogDownload::timedOut()
 
 void ModemLogDownload::act()
 {
-    ModemSession &session = *m_session;
+    ModemSession &session = ModemJob::session();
     switch (stateReadLog) {
     case srlGo:
         m_eventLog.addEventInfo(QStringLiteral("LOG DOWNLOAD: started"));
@@ -211,11 +222,9 @@ void ModemLogDownload::act()
     case srlEnd:
         break;
     }
-    m_session = nullptr;
     m_log.clear();
     m_progress.setShown(false);
-    session.end();
-    emit finished();
+    finish(m_ending);
 }
 
 // The questions are open while the session ticks on: their answers come
@@ -223,29 +232,36 @@ void ModemLogDownload::act()
 void ModemLogDownload::askToSave()
 {
     m_asking = true;
-    m_log = m_session->answer().left(m_logBytes);
-    m_session->setReactOnArrival(false);
-    m_session->clearAnswers();
-    m_dialogs.ask(QStringLiteral("Do you want save log file now?"), [this, session = m_session](bool yes) {
-        if (m_session != session)
+    ModemSession &modem = session();
+    m_log = modem.answer().left(m_logBytes);
+    modem.setReactOnArrival(false);
+    modem.clearAnswers();
+    m_dialogs.ask(Question::SaveLog, QStringLiteral("Do you want save log file now?"), [this, running = &modem](bool yes) {
+        if (!isRunning() || &session() != running)
             return;
         if (!yes) {
             m_eventLog.addEventInfo(QStringLiteral("LOG DOWNLOAD: %1 bytes received, not saved").arg(m_log.size()));
+            if (m_ending.isDone())
+                endWith(JobOutcome::Stopped, JobCause::Declined, QStringLiteral("the log was not saved"));
             savingDone();
             return;
         }
         askForFile({m_logFolder, QStringLiteral("Log File|*.txt"), QStringLiteral(".txt"),
-                    proposedFileName(QDateTime::currentDateTime())});
+                    proposedFileName(QDateTime::currentDateTime(), m_partial)});
     });
 }
 
 void ModemLogDownload::askForFile(const FileDialogRequest &request)
 {
-    m_dialogs.askSaveFileName(request, [this, request, session = m_session](const QString &name) {
-        if (m_session != session)
+    m_dialogs.askSaveFileName(request, [this, request, running = &session()](const QString &name) {
+        if (!isRunning() || &session() != running)
             return;
         if (name.isEmpty()) {
             m_eventLog.addEventInfo(QStringLiteral("LOG DOWNLOAD: %1 bytes received, not saved").arg(m_log.size()));
+            if (!m_saveError.isEmpty())
+                endWith(JobOutcome::Failed, JobCause::File, m_saveError);
+            else if (m_ending.isDone())
+                endWith(JobOutcome::Stopped, JobCause::Declined, QStringLiteral("the log was not saved"));
             savingDone();
             return;
         }
@@ -258,10 +274,16 @@ void ModemLogDownload::askForFile(const FileDialogRequest &request)
 void ModemLogDownload::saveTo(const QString &name, FileDialogRequest request)
 {
     try {
-        saveBytes(m_log, name);
-        m_eventLog.addEventInfo(QStringLiteral("LOG DOWNLOAD: %1 bytes saved to %2").arg(m_log.size()).arg(name));
+        savePrivateBytes(m_log, name);
+        m_eventLog.addEventInfo(QStringLiteral("LOG DOWNLOAD: %1 bytes saved to %2%3")
+                                    .arg(m_log.size())
+                                    .arg(name, m_partial ? QStringLiteral(" (partial)") : QString()));
+        m_ending.bytesSaved = m_log.size();
+        m_ending.file = name;
+        m_ending.partial = m_partial;
         savingDone();
     } catch (const FileError &error) {
+        m_saveError = error.message();
         m_eventLog.addEventError(QStringLiteral("LOG DOWNLOAD: ") + error.message());
         m_dialogs.show(Dialogs::Box::Error, error.message());
         const QFileInfo tried(name);
@@ -281,7 +303,14 @@ int ModemLogDownload::blocksReceived() const
 {
     if (stateReadLog != srlReadNextBlock && stateReadLog != srlReadWait && stateReadLog != srlSave)
         return 0;
-    return static_cast<int>(m_session->answer().size() / blockSize);
+    return static_cast<int>(session().answer().size() / blockSize);
+}
+
+void ModemLogDownload::report(const JobResult &result)
+{
+    ModemJob::report(result);
+    if (result.noModemFound())
+        m_eventLog.addEventError(QStringLiteral("LOG DOWNLOAD: no modem detected"));
 }
 
 } // namespace z7

@@ -3,15 +3,13 @@
 #include "core/dialogs.h"
 #include "core/progress.h"
 #include "link/session.h"
+#include "modemcmd/modemjob.h"
 
 #include <QDateTime>
 #include <QObject>
 
 namespace z7 {
 
-class EventLog;
-class ModemIdentifier;
-class ModemLink;
 
 enum TStateReadLog : quint8 {
     srlGo,
@@ -27,10 +25,12 @@ enum TStateReadLog : quint8 {
 
 // Downloads the modem's log: "sys log get", the SYN handshake, a two-byte
 // block count, then one ACK per 256-byte block, and offers to save what
-// came. Takes the modem conversation, passes the gate, and runs on a 25 ms
-// tick of its session; each block is awaited in full and the next one asked
-// for as soon as it is complete.
-class ModemLogDownload : public QObject, private SessionMachine
+// came. A job: it passes the gate and runs on a 25 ms tick of its session;
+// each block is awaited in full and the next one asked for as soon as it is
+// complete. A modem that falls silent before the last block it announced
+// leaves a partial log: it is still offered, named as partial, and the run
+// does not end done.
+class ModemLogDownload : public ModemJob, private SessionMachine
 {
     Q_OBJECT
 public:
@@ -40,15 +40,11 @@ public:
     // for what it says around the blocks.
     static constexpr qsizetype maxLogBytes = 65536 * blockSize;
 
-    ModemLogDownload(ModemLink &link, ModemIdentifier &identifier, Dialogs &dialogs, EventLog &eventLog,
-                     QString logFolder, QObject *parent = nullptr);
+    ModemLogDownload(JobEntry &entry, QString logFolder, QObject *parent = nullptr);
 
-    // Takes the modem conversation and starts; tells the operator and does
-    // nothing while another job holds it.
+    // Takes the modem conversation and starts; false while another job
+    // holds it (the operator has been told).
     bool start();
-    bool isRunning() const { return m_session != nullptr; }
-    // Ends a running download through its abort path (ESC to the modem).
-    void stop(const QString &reason);
 
     void setReadLogState(TStateReadLog state);
     static QString statusText(TStateReadLog state);
@@ -58,32 +54,30 @@ public:
     int blocksPos() const { return intBlocksPos; }
     JobProgress &progress() { return m_progress; }
     const JobProgress &progress() const { return m_progress; }
-    ModemSession *session() const { return m_session; }
 
-    static QString proposedFileName(const QDateTime &when);
+    // "<date-time> - Modem Logfile.txt", or "... (partial).txt".
+    static QString proposedFileName(const QDateTime &when, bool partial = false);
 
-signals:
-    void finished();
+protected:
+    void begin() override;
+    void report(const JobResult &result) override;
 
 private:
     void act() override;
     void timedOut() override;
     void interrupted(Interruption why, const QString &reason) override;
     bool atEnd() const override { return stateReadLog == srlEnd; }
-    void begin();
     void askToSave();
     void askForFile(const FileDialogRequest &request);
     void saveTo(const QString &name, FileDialogRequest request);
     void savingDone();
+    void endWith(JobOutcome outcome, JobCause cause, const QString &reason);
     int blocksReceived() const;
 
-    ModemLink &m_link;
-    ModemIdentifier &m_identifier;
     Dialogs &m_dialogs;
     EventLog &m_eventLog;
     QString m_logFolder;
     JobProgress m_progress;
-    ModemSession *m_session = nullptr;
     TStateReadLog stateReadLog = srlEnd;
     int intBlocksMax = 0;
     int intBlocksPos = 0;
@@ -93,6 +87,9 @@ private:
     int m_blocksBeforeAbort = 0;
     bool m_asking = false;         // the save question or dialog is open
     QByteArray m_log;              // what is offered for saving
+    bool m_partial = false;        // the modem fell silent before its last block
+    QString m_saveError;           // why the last save failed
+    JobResult m_ending;
 };
 
 } // namespace z7

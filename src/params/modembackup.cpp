@@ -2,9 +2,10 @@
 
 #include "core/dialogs.h"
 #include "core/eventlog.h"
+#include "core/fileutil.h"
 #include "core/modeltable.h"
 #include "core/modemtext.h"
-#include "link/modemlink.h"
+#include "modemcmd/jobresult.h"
 #include "params/modemsettings.h"
 #include "params/setfile.h"
 
@@ -42,11 +43,11 @@ QString stampOf(const QString &name)
 }
 } // namespace
 
-ModemBackup::ModemBackup(SettingsFetch &fetch, const ModemLink &link, EventLog &eventLog, Dialogs &dialogs,
+ModemBackup::ModemBackup(SettingsFetch &fetch, const TModemData &record, EventLog &eventLog, Dialogs &dialogs,
                          QString folder, quint64 seed, QObject *parent)
     : QObject(parent)
     , m_fetch(fetch)
-    , m_link(link)
+    , m_record(record)
     , m_eventLog(eventLog)
     , m_dialogs(dialogs)
     , m_folder(std::move(folder))
@@ -71,33 +72,37 @@ void ModemBackup::removeOldBackups(const QString &folder, const TModemData &mode
         dir.remove(backups.at(i));
 }
 
-void ModemBackup::backUp(const QString &change, std::function<QString()> check, std::function<void(bool go)> then)
+void ModemBackup::backUp(const QString &change, std::function<Refusal()> check,
+                         std::function<void(const JobResult &)> then)
 {
+    const QString job = QStringLiteral("BACKUP");
     if (!m_enabled) {
-        then(true);
+        then(JobResult::done(job));
         return;
     }
-    m_fetch.fetch(QStringLiteral("BACKUP"), std::move(check),
-                  [this, change, then = std::move(then)](const SettingsFetch::Result &result) {
-                      if (!result.ok) {
-                          m_eventLog.addEventError(QStringLiteral("BACKUP: none made; %1 does not go ahead").arg(change));
-                          return then(false);
-                      }
-                      if (result.rows.isEmpty()) {
-                          m_eventLog.addEventInfo(QStringLiteral("BACKUP: the %1 keeps no parameters to back up")
-                                                      .arg(fromModem(m_link.ModemData.astrKvtTyp)));
-                          return then(true);
-                      }
-                      save(change, result.rows);
-                      then(!m_lastFile.isEmpty());
-                  });
+    m_fetch.fetch(job, std::move(check), [this, change, then = std::move(then)](const JobResult &fetched) {
+        if (!fetched.isDone()) {
+            m_eventLog.addEventError(QStringLiteral("BACKUP: none made; %1 does not go ahead").arg(change));
+            return then(fetched);
+        }
+        if (m_fetch.rows().isEmpty()) {
+            m_eventLog.addEventInfo(
+                QStringLiteral("BACKUP: the %1 keeps no parameters to back up").arg(fromModem(m_record.astrKvtTyp)));
+            return then(fetched);
+        }
+        if (const QString error = save(change, m_fetch.rows()); !error.isEmpty())
+            return then(JobResult::ended(fetched.job, JobOutcome::Refused, JobCause::File, error));
+        JobResult backup = fetched;
+        backup.file = m_lastFile;
+        then(backup);
+    });
 }
 
-void ModemBackup::save(const QString &change, const QList<ParameterRow> &rows)
+QString ModemBackup::save(const QString &change, const QList<ParameterRow> &rows)
 {
     m_lastFile.clear();
-    const TModemData &modem = m_link.ModemData;
-    QDir().mkpath(m_folder);
+    const TModemData &modem = m_record;
+    makePrivateFolder(m_folder);
     const QString base = fileName(modem, m_now());
     QString name = QDir(m_folder).filePath(base);
     // A second backup within the same second gets a number after the time.
@@ -109,13 +114,14 @@ void ModemBackup::save(const QString &change, const QList<ParameterRow> &rows)
         const QString message = QStringLiteral("No backup could be saved, so %1 does not go ahead:\n\r%2").arg(change, error);
         m_eventLog.addEventError(QStringLiteral("BACKUP: ") + error);
         m_dialogs.show(Dialogs::Box::Error, message);
-        return;
+        return QStringLiteral("no backup could be saved: ") + error;
     }
     m_lastFile = name;
     m_eventLog.addEventInfo(QStringLiteral("BACKUP: %1 settings of the %2 saved to %3")
                                 .arg(rows.size())
                                 .arg(fromModem(modem.astrKvtTyp), QDir::toNativeSeparators(name)));
     removeOldBackups(m_folder, modem);
+    return {};
 }
 
 } // namespace z7

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/modemdata.h"
+#include "modemcmd/modemdata.h"
 #include "params/parametertable.h"
 
 #include <QDateTime>
@@ -13,8 +13,9 @@ namespace z7 {
 
 class Dialogs;
 class EventLog;
-class ModemLink;
 class SettingsFetch;
+struct JobResult;
+struct Refusal;
 
 // The backup before every change of the modem (a write, a firmware update):
 // the modem's settings, read now or as read in this link session, saved as
@@ -26,7 +27,7 @@ class ModemBackup : public QObject
 public:
     static constexpr int keptPerModem = 50;
 
-    ModemBackup(SettingsFetch &fetch, const ModemLink &link, EventLog &eventLog, Dialogs &dialogs, QString folder,
+    ModemBackup(SettingsFetch &fetch, const TModemData &record, EventLog &eventLog, Dialogs &dialogs, QString folder,
                 quint64 seed, QObject *parent = nullptr);
 
     void setEnabled(bool enabled) { m_enabled = enabled; }
@@ -36,12 +37,13 @@ public:
     // The file of the last backup made; empty before the first.
     const QString &lastFile() const { return m_lastFile; }
 
-    // Makes the backup before `change` ("WRITE PARAMETERS", "UPDATE
-    // FIRMWARE"), then calls `then` with true. With false when none could
-    // be made (the operator has been told): the change must not go ahead.
-    // `check` is asked once the modem is known (see SettingsFetch). Off:
-    // `then(true)` at once.
-    void backUp(const QString &change, std::function<QString()> check, std::function<void(bool go)> then);
+    // Makes the backup before `change` ("the write", "the firmware
+    // update"), then calls `then` with the backup's result: done (the file
+    // in it) when the change may go ahead; otherwise none could be made (the
+    // operator has been told) and the change must not go ahead. `check` is
+    // asked once the modem is known (see SettingsFetch). Off: done at once,
+    // with no file.
+    void backUp(const QString &change, std::function<Refusal()> check, std::function<void(const JobResult &)> then);
 
     // <model>_<serial number>_<firmware>_<yyyyMMdd-HHmmss><suffix>, each
     // part with anything but letters, digits, "." and "-" made "-".
@@ -51,10 +53,10 @@ public:
     static void removeOldBackups(const QString &folder, const TModemData &modem, int keep = keptPerModem);
 
 private:
-    void save(const QString &change, const QList<ParameterRow> &rows);
+    QString save(const QString &change, const QList<ParameterRow> &rows);
 
     SettingsFetch &m_fetch;
-    const ModemLink &m_link;
+    const TModemData &m_record;
     EventLog &m_eventLog;
     Dialogs &m_dialogs;
     QString m_folder;

@@ -6,8 +6,6 @@
 #include "link/modemlink.h"
 #include "link/session.h"
 #include "modemcmd/commandlist.h"
-#include "modemcmd/identification.h"
-#include "params/parameterexchange.h"
 
 namespace z7 {
 
@@ -27,50 +25,46 @@ void LastRead::remember(const QList<ParameterRow> &rows)
 
 SettingsFetch::SettingsFetch(const ParameterDescriptions &descriptions, const ModemServices &modem, LastRead &lastRead,
                              QObject *parent)
-    : QObject(parent)
+    : ModemJob(modem.jobs, parent)
     , m_descriptions(descriptions)
     , m_modem(modem)
     , m_lastRead(lastRead)
+    , m_read(descriptions, modem.engine)
 {
+    connect(this, &ModemJob::finished, this, [this](const JobResult &result) {
+        m_check = nullptr;
+        if (auto done = std::exchange(m_done, nullptr))
+            done(result);
+    });
 }
 
-void SettingsFetch::fetch(const QString &job, std::function<QString()> check, std::function<void(const Result &)> done)
+void SettingsFetch::fetch(const QString &job, Check check, std::function<void(const JobResult &)> done)
 {
-    if (m_lastRead.rows() && m_modem.link.isModemOpen()) {
-        if (const QString refusal = check ? check() : QString(); !refusal.isEmpty()) {
-            m_modem.eventLog.addEventError(job + QStringLiteral(": ") + refusal);
-            m_modem.dialogs.show(Dialogs::Box::Error, refusal);
-            done({});
-            return;
-        }
-        m_modem.eventLog.addEventInfo(job + QStringLiteral(": the settings as read in this link session"));
-        done({true, *m_lastRead.rows()});
+    if (refuseWhileRunning())
         return;
-    }
-    ModemSession *session = m_modem.link.beginSession(job);
-    if (!session) {
-        m_modem.dialogs.show(Dialogs::Box::Info, m_modem.link.conversation().busyMessage());
-        done({});
-        return;
-    }
-    m_session = session;
-    m_job = job;
     m_check = std::move(check);
     m_done = std::move(done);
-    m_modem.identifier.detect(*session, [this](bool yes) { detected(yes); });
-}
-
-void SettingsFetch::detected(bool yes)
-{
-    if (!yes) {
-        m_modem.dialogs.show(Dialogs::Box::Error, QStringLiteral("Modem not detected!"));
-        finish(false);
+    m_rows.clear();
+    if (m_lastRead.rows() && m_modem.link.isModemOpen()) {
+        // The modem known from this link session: no conversation is needed.
+        JobResult result = JobResult::done(job);
+        if (const Refusal refusal = m_check ? m_check() : Refusal(); refusal.refuses()) {
+            result = JobResult::ended(job, JobOutcome::Refused, refusal.cause, refusal.text);
+        } else {
+            m_modem.eventLog.addEventInfo(job + QStringLiteral(": the settings as read in this link session"));
+            m_rows = *m_lastRead.rows();
+            result.valuesRead = static_cast<int>(m_rows.size());
+        }
+        finishUnstarted(result);
         return;
     }
-    if (const QString refusal = m_check ? m_check() : QString(); !refusal.isEmpty()) {
-        m_modem.eventLog.addEventError(m_job + QStringLiteral(": ") + refusal);
-        m_modem.dialogs.show(Dialogs::Box::Error, refusal);
-        finish(false);
+    enter(job);
+}
+
+void SettingsFetch::begin()
+{
+    if (const Refusal refusal = m_check ? m_check() : Refusal(); refusal.refuses()) {
+        finish(ended(JobOutcome::Refused, refusal.cause, refusal.text));
         return;
     }
     read();
@@ -79,49 +73,37 @@ void SettingsFetch::detected(bool yes)
 // The same batch as "read parameters", into a list of its own.
 void SettingsFetch::read()
 {
-    QStringList commands;
-    for (const QByteArray &command : commandsForModem(m_descriptions.table, m_modem.link.ModemData.bytKvtTyp))
-        commands.append(fromModem(command));
-    m_rows.clear();
+    const QStringList commands = ReadBatch::commands(m_descriptions, m_modem.record.bytKvtTyp);
     if (commands.isEmpty()) {
-        finish(true);
+        finish(JobResult::done(name()));
         return;
     }
-    m_session->clearAnswers();
-    for (const QByteArray &command : ParameterExchange::preamble)
-        m_session->sendCommand(command);
     m_modem.eventLog.addEventInfo(QStringLiteral("%1: reading %2 settings of the %3")
-                                      .arg(m_job)
+                                      .arg(name())
                                       .arg(commands.size())
-                                      .arg(fromModem(m_modem.link.ModemData.astrKvtTyp)));
-    m_modem.engine.start(*m_session, commands, [this] { answered(); }, [this] {
-        const bool complete = !m_modem.engine.aborted();
-        if (!complete)
-            m_modem.eventLog.addEventError(m_job + QStringLiteral(": the modem's settings could not be read"));
-        else
-            m_lastRead.remember(m_rows);
-        finish(complete);
-    });
+                                      .arg(fromModem(m_modem.record.astrKvtTyp)));
+    m_read.start(
+        session(), commands, [this](const ParameterRow &row, const QByteArray &, const QByteArray &) { m_rows.append(row); },
+        [this] {
+            JobResult result = m_read.result(name(), static_cast<int>(m_rows.size()));
+            if (result.isDone())
+                m_lastRead.remember(m_rows);
+            else
+                m_rows.clear();
+            finish(result);
+        });
 }
 
-void SettingsFetch::answered()
+void SettingsFetch::report(const JobResult &result)
 {
-    if (m_modem.engine.aborted())
-        return;
-    const QByteArray command = m_modem.engine.lastCommand();
-    const QByteArray value = extractAnswerValue(m_descriptions.index, command, m_modem.engine.answer());
-    const QString text = fromModem(command);
-    m_rows.append({submenuText(text), commandText(text), QStringLiteral("opt"), fromModem(value)});
-}
-
-void SettingsFetch::finish(bool ok)
-{
-    if (ModemSession *session = std::exchange(m_session, nullptr))
-        session->end();
-    m_check = nullptr;
-    const Result result{ok, ok ? std::exchange(m_rows, {}) : QList<ParameterRow>()};
-    if (auto done = std::exchange(m_done, nullptr))
-        done(result);
+    ModemJob::report(result);
+    if (result.outcome == JobOutcome::Refused
+        && (result.cause == JobCause::WrongModel || result.cause == JobCause::BadInput)) {
+        m_modem.eventLog.addEventError(result.job + QStringLiteral(": ") + result.reason);
+        m_modem.dialogs.show(Dialogs::Box::Error, result.reason);
+    } else if (!result.isDone() && result.cause != JobCause::Busy && result.outcome != JobOutcome::Refused) {
+        m_modem.eventLog.addEventError(result.job + QStringLiteral(": the modem's settings could not be read"));
+    }
 }
 
 } // namespace z7

@@ -3,6 +3,7 @@
 #include "modemcmd/modemservices.h"
 #include "params/description.h"
 #include "params/parametertable.h"
+#include "params/readbatch.h"
 
 #include <QObject>
 
@@ -12,7 +13,6 @@
 namespace z7 {
 
 class ModemLink;
-class ModemSession;
 
 // The settings of the connected modem as read in this link session: what a
 // backup or a compare may take instead of reading again, as long as nothing
@@ -33,38 +33,35 @@ private:
 
 // Gets the connected modem's settings without touching the parameter table:
 // the last read when it is current, otherwise a read batch of its own job.
-class SettingsFetch : public QObject
+class SettingsFetch : public ModemJob
 {
     Q_OBJECT
 public:
-    struct Result
-    {
-        bool ok = false;             // false: the operator has been told why
-        QList<ParameterRow> rows;    // as the modem has them; none for a model without parameters
-    };
+    using Check = std::function<Refusal()>;
 
     SettingsFetch(const ParameterDescriptions &descriptions, const ModemServices &modem, LastRead &lastRead,
                   QObject *parent = nullptr);
 
-    // Takes the modem conversation as `job`, passes the gate, asks `check`
-    // (a text refuses, in an error box) and reads. `done` comes once, with
-    // the conversation free again.
-    void fetch(const QString &job, std::function<QString()> check, std::function<void(const Result &)> done);
-    bool isRunning() const { return m_session != nullptr; }
+    // Gets the settings as `job`: passes the gate, asks `check` (a refusal
+    // ends the run, in an error box) and reads. `done` comes once, with the
+    // conversation free again; rows() holds the settings when it is done.
+    void fetch(const QString &job, Check check, std::function<void(const JobResult &)> done);
+    // As the modem has them; none for a model without parameters.
+    const QList<ParameterRow> &rows() const { return m_rows; }
+
+protected:
+    void begin() override;
+    void report(const JobResult &result) override;
 
 private:
-    void detected(bool yes);
-    void answered();
     void read();
-    void finish(bool ok);
 
     const ParameterDescriptions &m_descriptions;
     ModemServices m_modem;
     LastRead &m_lastRead;
-    ModemSession *m_session = nullptr;
-    QString m_job;
-    std::function<QString()> m_check;
-    std::function<void(const Result &)> m_done;
+    ReadBatch m_read;
+    Check m_check;
+    std::function<void(const JobResult &)> m_done;
     QList<ParameterRow> m_rows;
 };
 

@@ -40,17 +40,23 @@ public:
     void writeParameters();
     // "write selected": these rows of a set file for the model `model`.
     void writeRows(const QList<ParameterRow> &rows, quint8 model);
-    // The backup before a firmware update; `then(true)` when it may go ahead.
-    void backUpBeforeFirmwareUpdate(std::function<void(bool go)> then);
+    // The backup before a firmware update; `then` with the backup's result,
+    // done when the update may go ahead.
+    void backUpBeforeFirmwareUpdate(std::function<void(const JobResult &backup)> then);
 
-    // Why rows of the model `rowsModel` may not go to the identified modem;
-    // empty when they may.
-    QString modelRefusal(quint8 rowsModel) const;
+    // Why rows of the model `rowsModel` may not go to the identified modem.
+    Refusal modelRefusal(quint8 rowsModel) const;
     // "3 changed parameters are not written to the modem."; empty with none.
     QString unwrittenText() const;
     // Asks whether to leave the changes not written (`closing` says what
     // happens then, e.g. "Close the link"); true at once when there are none.
     bool mayLeaveUnwritten(const QString &closing);
+
+signals:
+    // Every write ends here once: the write job's result, or the result of
+    // a write that did not go ahead because no backup could be made (its
+    // file is named in `file` when one was).
+    void writeFinished(const JobResult &result);
 
 private:
     void write(std::optional<QList<ParameterRow>> rows, quint8 model);
@@ -63,6 +69,8 @@ private:
     LastRead m_lastRead;
     SettingsFetch m_fetch;
     ModemBackup m_backup;
+    bool m_writing = false;   // a write of these actions runs
+    QString m_backupFile;     // the backup made before it
 };
 
 } // namespace z7

@@ -1,7 +1,6 @@
 #include "params/parametercompare.h"
 
 #include "core/eventlog.h"
-#include "link/modemlink.h"
 #include "params/parameteractions.h"
 #include "params/setfilestore.h"
 
@@ -23,17 +22,18 @@ void ParameterCompare::start()
         return;
     m_running = true;
     m_actions.fetch().fetch(QStringLiteral("COMPARE"), nullptr,
-                            [this, chosen = std::move(*chosen)](const SettingsFetch::Result &modem) {
+                            [this, chosen = std::move(*chosen)](const JobResult &fetched) {
                                 m_running = false;
-                                if (!modem.ok)
+                                if (!fetched.isDone())
                                     return;
                                 const ModemServices &services = m_actions.modem();
+                                const QList<ParameterRow> &modem = m_actions.fetch().rows();
                                 m_fileName = chosen.fileName;
-                                m_fileModel = chosen.model != 0 ? chosen.model : services.link.ModemData.bytKvtTyp;
-                                m_rows = compareParameters(modem.rows, chosen.rows, m_actions.descriptions().index);
+                                m_fileModel = chosen.model != 0 ? chosen.model : services.record.bytKvtTyp;
+                                m_rows = compareParameters(modem, chosen.rows, m_actions.descriptions().index);
                                 services.eventLog.addEventInfo(
                                     QStringLiteral("COMPARE: the modem's %1 settings beside the %2 rows of %3")
-                                        .arg(modem.rows.size())
+                                        .arg(modem.size())
                                         .arg(chosen.rows.size())
                                         .arg(m_fileName));
                                 emit ready();

@@ -6,30 +6,43 @@
 #include "core/textutil.h"
 #include "link/modemlink.h"
 #include "modemcmd/commandlist.h"
-#include "modemcmd/identification.h"
 #include "params/parametertable.h"
+#include "params/rowcheck.h"
 
 namespace z7 {
 
 namespace {
-constexpr int questionTickMs = 25;
-} // namespace
+const QString readJob = QStringLiteral("READ PARAMETERS");
+const QString writeJob = QStringLiteral("WRITE PARAMETERS");
+const QByteArray prompt = "\r\ncmd: ";
 
-const QList<QByteArray> ParameterExchange::preamble = {"Q", "Q", "Q", "T 0", "ST 0", "KVTC 0", "PAC S 0"};
+// "BT PASSKEY" of "BT PASSKEY 1234": the setting a command line writes, by
+// the description's own key.
+QString settingOf(const DescriptionIndex &index, const QByteArray &command)
+{
+    const TParaData data = index.getParameterData(command);
+    return data.ptype == ptNil ? printableText(fromModem(command.left(command.indexOf(' ')))) : fromModem(data.astrKeyName);
+}
+} // namespace
 
 ParameterExchange::ParameterExchange(ParameterTable &table, const ParameterDescriptions &descriptions,
                                      const ModemServices &modem, QObject *parent)
-    : QObject(parent)
+    : ModemJob(modem.jobs, parent)
     , m_table(table)
     , m_descriptions(descriptions)
     , m_modem(modem)
+    , m_read(descriptions, modem.engine)
 {
     connect(&m_modem.engine, &CommandListEngine::batchStarted, this, [this] {
+        if (!isRunning())
+            return;
         m_cleanup.clear();
         emit cleanupChanged(m_cleanup);
     });
-    connect(&m_modem.engine, &CommandListEngine::lastAnswer, this,
-            [this](const QByteArray &answer) { setRawData(fromModem(answer)); });
+    connect(&m_modem.engine, &CommandListEngine::lastAnswer, this, [this](const QByteArray &answer) {
+        if (isRunning())
+            setRawData(fromModem(answer));
+    });
 }
 
 void ParameterExchange::readParameters()
@@ -39,88 +52,81 @@ void ParameterExchange::readParameters()
 
 void ParameterExchange::writeParameters()
 {
+    if (refuseWhileRunning())
+        return;
     m_writeRows.reset();
     startBatch(Batch::Write);
 }
 
 void ParameterExchange::writeParameters(const QList<ParameterRow> &rows)
 {
+    if (refuseWhileRunning())
+        return;
     m_writeRows = rows;
     startBatch(Batch::Write);
 }
 
-// Takes the conversation and passes the gate; the batch follows on the same session.
 void ParameterExchange::startBatch(Batch batch)
 {
-    const QString job = batch == Batch::Read ? QStringLiteral("READ PARAMETERS") : QStringLiteral("WRITE PARAMETERS");
-    ModemSession *session = m_modem.link.beginSession(job);
-    if (!session) {
-        m_modem.dialogs.show(Dialogs::Box::Info, m_modem.link.conversation().busyMessage());
+    if (refuseWhileRunning())
         return;
-    }
-    m_session = session;
     m_batch = batch;
-    m_asking = false;
-    m_modem.identifier.detect(*session, [this](bool detected) {
-        if (!detected) {
-            m_modem.dialogs.show(Dialogs::Box::Error, QStringLiteral("Modem not detected!"));
-            endBatch();
-            return;
-        }
-        if (const QString refusal = m_batch == Batch::Write && m_writeCheck ? m_writeCheck() : QString();
-            !refusal.isEmpty()) {
-            m_modem.eventLog.addEventError(QStringLiteral("WRITE PARAMETERS: ") + refusal);
-            m_modem.dialogs.show(Dialogs::Box::Error, refusal);
-            endBatch();
-            return;
-        }
-        runBatch();
-    });
+    m_store = Store::None;
+    m_ending = JobResult();
+    enter(batch == Batch::Read ? readJob : writeJob);
 }
 
-// The preamble goes out first; the engine waits for its answers before the
-// first command of the batch.
-void ParameterExchange::runBatch()
+// The gate has passed. The preamble goes out first; the engine waits for
+// its answers before the first command of the batch.
+void ParameterExchange::begin()
 {
-    ModemSession &session = *m_session;
-    session.clearAnswers();
-    for (const QByteArray &command : preamble)
-        session.sendCommand(command);
+    ModemSession &modem = session();
     if (m_batch == Batch::Read) {
         const QStringList commands = buildReadList();
         m_modem.eventLog.addEventInfo(QStringLiteral("READ PARAMETERS: %1 commands for the %2").arg(commands.size()).arg(modelName()));
         emit tableFrozen(true);
         m_table.clearRows();
-        m_table.setModelType(m_modem.link.ModemData.bytKvtTyp);
-        m_modem.engine.start(session, commands, [this] { readAnswer(); }, [this] { finishRead(); });
-    } else {
-        const QStringList commands = m_writeRows ? buildWriteList(*m_writeRows) : buildWriteList();
-        m_taken.clear();
-        m_modem.eventLog.addEventInfo(QStringLiteral("WRITE PARAMETERS: %1 commands for the %2").arg(commands.size()).arg(modelName()));
-        m_modem.engine.start(session, commands, [this] { writeAnswer(); }, [this] { finishWrite(); });
+        m_table.setModelType(m_modem.record.bytKvtTyp);
+        m_read.start(
+            modem, commands,
+            [this](const ParameterRow &row, const QByteArray &command, const QByteArray &value) {
+                addCleanupLine(command, value);
+                m_table.addRow(row);
+            },
+            [this] { finishRead(); });
+        return;
     }
-}
-
-void ParameterExchange::stop(const QString &reason)
-{
-    if (m_session)
-        m_session->requestStop(reason);
-}
-
-void ParameterExchange::endBatch()
-{
-    m_asking = false;
-    if (ModemSession *session = std::exchange(m_session, nullptr))
-        session->end();
-    emit finished();
+    if (const Refusal refusal = m_writeCheck ? m_writeCheck() : Refusal(); refusal.refuses()) {
+        finish(ended(JobOutcome::Refused, refusal.cause, refusal.text));
+        return;
+    }
+    // Every row is checked against the identified model before the first
+    // setting goes out: one bad row and none of them is sent.
+    const RowCheck check = checkRows(m_descriptions.index, m_modem.record.bytKvtTyp, m_writeRows ? *m_writeRows : m_table.rows());
+    for (const QString &line : check.skippedLines())
+        m_modem.eventLog.addEventInfo(QStringLiteral("WRITE PARAMETERS: ") + line);
+    if (check.refused()) {
+        finish(ended(JobOutcome::Refused, JobCause::BadInput, check.refusalText()));
+        return;
+    }
+    const QStringList commands = check.commandTexts();
+    if (commands.isEmpty()) {
+        m_modem.eventLog.addEventInfo(QStringLiteral("WRITE PARAMETERS: nothing to write to the %1").arg(modelName()));
+        finish(JobResult::done(name()));
+        return;
+    }
+    m_taken.clear();
+    m_ending = JobResult::done(name());
+    m_modem.eventLog.addEventInfo(QStringLiteral("WRITE PARAMETERS: %1 commands for the %2").arg(commands.size()).arg(modelName()));
+    modem.clearAnswers();
+    for (const QByteArray &command : ReadBatch::preamble)
+        modem.sendCommand(command);
+    m_modem.engine.start(modem, commands, [this] { writeAnswer(); }, [this] { finishWrite(); });
 }
 
 QStringList ParameterExchange::buildReadList() const
 {
-    QStringList commands;
-    for (const QByteArray &command : commandsForModem(m_descriptions.table, m_modem.link.ModemData.bytKvtTyp))
-        commands.append(fromModem(command));
-    return commands;
+    return ReadBatch::commands(m_descriptions, m_modem.record.bytKvtTyp);
 }
 
 std::optional<QString> settingCommand(const DescriptionIndex &index, const ParameterRow &row)
@@ -150,7 +156,7 @@ QStringList ParameterExchange::buildWriteList(const QList<ParameterRow> &rows) c
 
 QString ParameterExchange::modelName() const
 {
-    return fromModem(m_modem.link.ModemData.astrKvtTyp);
+    return fromModem(m_modem.record.astrKvtTyp);
 }
 
 void ParameterExchange::addCleanupLine(const QByteArray &command, const QByteArray &value)
@@ -165,94 +171,153 @@ void ParameterExchange::setRawData(const QString &text)
     emit rawDataChanged(m_rawData);
 }
 
-// An answer that names another command of the table is that command's: the
-// batch ends rather than take a value from it.
-bool ParameterExchange::isOwnAnswer(const QByteArray &command)
-{
-    const QByteArray other = otherCommandNamed(m_descriptions.index, command, m_modem.engine.answer());
-    if (other.isEmpty())
-        return true;
-    m_modem.engine.refuseAnswer(
-        QStringLiteral("the answer to %1 names %2").arg(printableText(fromModem(command)), fromModem(other)));
-    return false;
-}
-
-void ParameterExchange::readAnswer()
-{
-    if (m_modem.engine.aborted())
-        return;
-    const QByteArray command = m_modem.engine.lastCommand();
-    if (!isOwnAnswer(command))
-        return;
-    const QByteArray value = extractAnswerValue(m_descriptions.index, command, m_modem.engine.answer());
-    addCleanupLine(command, value);
-    const QString text = fromModem(command);
-    m_table.addRow({submenuText(text), commandText(text), QStringLiteral("opt"), fromModem(value)});
-}
-
 void ParameterExchange::finishRead()
 {
-    m_modem.eventLog.addEventInfo(m_modem.engine.aborted()
-                                      ? QStringLiteral("READ PARAMETERS: stopped after %1 values").arg(m_table.rowCount())
-                                      : QStringLiteral("READ PARAMETERS: %1 values read").arg(m_table.rowCount()));
-    if (!m_modem.engine.aborted())
-        setRawData(fromModem(m_session->transcript()));
-    emit tableFrozen(false);
     const bool complete = !m_modem.engine.aborted();
-    endBatch();
+    m_modem.eventLog.addEventInfo(complete ? QStringLiteral("READ PARAMETERS: %1 values read").arg(m_table.rowCount())
+                                           : QStringLiteral("READ PARAMETERS: stopped after %1 values").arg(m_table.rowCount()));
+    if (complete)
+        setRawData(fromModem(session().transcript()));
+    emit tableFrozen(false);
     if (complete)
         emit readCompleted();
+    finish(m_read.result(name(), m_table.rowCount()));
 }
 
+// Each setting's answer is read: what the modem took takes its changed mark
+// off; what it refused is named in the result.
 void ParameterExchange::writeAnswer()
 {
-    if (m_modem.engine.aborted())
+    CommandListEngine &engine = m_modem.engine;
+    if (engine.aborted())
         return;
-    const QByteArray command = m_modem.engine.lastCommand();
-    if (!isOwnAnswer(command))
+    const QByteArray command = engine.lastCommand();
+    const QByteArray other = otherCommandNamed(m_descriptions.index, command, engine.answer());
+    if (!other.isEmpty()) {
+        engine.refuseAnswer(QStringLiteral("the answer to %1 names %2").arg(printableText(fromModem(command)), fromModem(other)));
         return;
-    const QByteArray &answer = m_modem.engine.answer();
+    }
+    const QByteArray &answer = engine.answer();
     addCleanupLine(command, extractAnswerValue(m_descriptions.index, command, answer));
-    if (!answer.contains("*** ERROR: ") && !answer.contains("*** BAD ARGUMENT"))
-        m_taken.append(fromModem(command));
+    if (const QByteArray refusal = refusalIn(answer); !refusal.isEmpty()) {
+        m_ending.refusedValues.append(settingOf(m_descriptions.index, command));
+        if (m_ending.modemText.isEmpty())
+            m_ending.modemText = refusal;
+        return;
+    }
+    m_taken.append(fromModem(command));
 }
 
 void ParameterExchange::finishWrite()
 {
-    m_modem.eventLog.addEventInfo(m_modem.engine.aborted() ? QStringLiteral("WRITE PARAMETERS: stopped")
-                                                           : QStringLiteral("WRITE PARAMETERS: done"));
+    CommandListEngine &engine = m_modem.engine;
+    m_modem.eventLog.addEventInfo(engine.aborted() ? QStringLiteral("WRITE PARAMETERS: stopped")
+                                                   : QStringLiteral("WRITE PARAMETERS: done"));
+    m_ending.valuesWritten = static_cast<int>(m_taken.size());
+    if (!m_ending.refusedValues.isEmpty()) {
+        m_ending.outcome = JobOutcome::Failed;
+        m_ending.cause = JobCause::ModemRefused;
+        m_ending.reason = QStringLiteral("the modem refused %1 of the settings: %2")
+                              .arg(m_ending.refusedValues.size())
+                              .arg(m_ending.refusedValues.join(QStringLiteral(", ")));
+        m_modem.eventLog.addEventError(QStringLiteral("WRITE PARAMETERS: ") + m_ending.reason);
+    }
     emit writeTaken(std::exchange(m_taken, {}));
-    if (m_modem.engine.aborted()) {
-        endBatch();
+    if (engine.aborted()) {
+        JobResult result = batchResult(engine, name());
+        result.valuesWritten = m_ending.valuesWritten;
+        result.refusedValues = m_ending.refusedValues;
+        result.modemText = m_ending.modemText;
+        finish(result);
         return;
     }
-    setRawData(fromModem(m_session->transcript()));
-    m_session->clearAnswers();
+    ModemSession &modem = session();
+    setRawData(fromModem(modem.transcript()));
+    modem.clearAnswers();
     // The question is open while the session ticks on.
-    m_asking = true;
-    m_session->run(*this, questionTickMs);
-    m_modem.dialogs.ask(QStringLiteral("Do you want store all parameters in internal non-volatile memory?"),
-                        [this, session = m_session](bool yes) {
-                            if (m_session != session || !m_asking)
-                                return;
-                            if (yes && session->isModemOpen()) {
-                                session->sendCommand("SAP");
-                                m_modem.eventLog.addEventInfo(QStringLiteral("SAP: the modem stores its parameters"));
-                            }
-                            m_asking = false;
+    m_store = Store::Asking;
+    modem.run(*this, storeTickMs);
+    m_modem.dialogs.ask(Question::StoreSettings,
+                        QStringLiteral("Do you want store all parameters in internal non-volatile memory?"),
+                        [this, running = &modem](bool yes) {
+                            if (isRunning() && &session() == running && m_store == Store::Asking)
+                                storeAnswered(yes);
                         });
 }
 
-// The store question waits for the operator; the batch ends once it is answered.
-void ParameterExchange::act()
+void ParameterExchange::storeAnswered(bool yes)
 {
-    if (!m_asking)
-        endBatch();
+    ModemSession &modem = session();
+    if (!yes || !modem.isModemOpen()) {
+        m_store = Store::None;
+        return;
+    }
+    modem.clearAnswer();
+    modem.sendCommand("SAP");
+    m_modem.eventLog.addEventInfo(QStringLiteral("SAP: the modem stores its parameters"));
+    m_store = Store::Answer;
+    modem.wait().waitForText(prompt, storeAnswerMs / storeTickMs);
 }
 
-void ParameterExchange::interrupted(Interruption, const QString &)
+// Stored only when the modem answered SAP without an error.
+void ParameterExchange::storeAnswerCame()
 {
-    m_asking = false;
+    m_store = Store::None;
+    if (const QByteArray refusal = refusalIn(session().answer()); !refusal.isEmpty()) {
+        m_ending.outcome = JobOutcome::Failed;
+        m_ending.cause = JobCause::ModemRefused;
+        m_ending.reason = QStringLiteral("the modem did not store the settings; they hold only until it restarts");
+        m_ending.modemText = refusal;
+        m_modem.eventLog.addEventError(QStringLiteral("SAP: the modem did not store its parameters: ")
+                                       + printableText(fromModem(refusal)));
+        return;
+    }
+    m_ending.stored = true;
+}
+
+void ParameterExchange::act()
+{
+    switch (m_store) {
+    case Store::Asking:
+        return;
+    case Store::Answer:
+        storeAnswerCame();
+        return;
+    case Store::None:
+        break;
+    }
+    finish(m_ending);
+}
+
+void ParameterExchange::timedOut()
+{
+    m_store = Store::None;
+    m_ending.outcome = JobOutcome::Failed;
+    m_ending.cause = JobCause::TimeOut;
+    m_ending.reason = QStringLiteral("the modem did not answer SAP within %1 ms; the settings may not be stored").arg(storeAnswerMs);
+    m_modem.eventLog.addEventError(QStringLiteral("SAP: ") + m_ending.reason);
+}
+
+void ParameterExchange::interrupted(Interruption why, const QString &reason)
+{
+    const bool storeSent = m_store == Store::Answer;
+    m_store = Store::None;
+    m_ending.outcome = storeSent || why != Interruption::Stop ? JobOutcome::Failed : JobOutcome::Stopped;
+    m_ending.cause = why == Interruption::LinkLost   ? JobCause::LinkLost
+                     : why == Interruption::Overflow ? JobCause::TooMuchData
+                                                     : JobCause::Interrupted;
+    m_ending.reason = storeSent ? QStringLiteral("%1 before the modem answered SAP; the settings may not be stored").arg(reason)
+                                : QStringLiteral("%1 before the settings were stored").arg(reason);
+}
+
+void ParameterExchange::report(const JobResult &result)
+{
+    ModemJob::report(result);
+    if (result.outcome == JobOutcome::Refused
+        && (result.cause == JobCause::WrongModel || result.cause == JobCause::BadInput)) {
+        m_modem.eventLog.addEventError(result.job + QStringLiteral(": ") + result.reason);
+        m_modem.dialogs.show(Dialogs::Box::Error, result.reason);
+    }
 }
 
 } // namespace z7

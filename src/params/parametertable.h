@@ -9,15 +9,21 @@
 namespace z7 {
 
 // One row of the parameter table: the command split into Submenu and
-// Command cells, the (hidden) Option cell and the value.
+// Command cells, the (hidden) Option cell and the value. A row read from a
+// file knows its line there, so a check can name it; two rows are the same
+// when their cells are, wherever they came from.
 struct ParameterRow
 {
     QString submenu;
     QString command;
     QString option = QStringLiteral("opt");
     QString value;
+    int line = 0;   // the line of the file it was read from (from 1); 0 when it came from no file
 
-    friend bool operator==(const ParameterRow &, const ParameterRow &) = default;
+    friend bool operator==(const ParameterRow &a, const ParameterRow &b)
+    {
+        return a.submenu == b.submenu && a.command == b.command && a.option == b.option && a.value == b.value;
+    }
 };
 
 // The parameter table. It stays sorted by Submenu: every added row goes

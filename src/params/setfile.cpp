@@ -1,5 +1,6 @@
 #include "params/setfile.h"
 
+#include "core/fileutil.h"
 #include "core/modeltable.h"
 #include "core/quotedfields.h"
 #include "core/textutil.h"
@@ -175,11 +176,12 @@ FileBytes readSetFileBytes(const QString &fileName)
 }
 
 // Replaces the file only once every byte is written: a failed write leaves
-// an existing file as it was.
+// an existing file as it was. A set file holds the pass key: only its owner
+// may read it.
 QString writeWhole(const QByteArray &bytes, const QString &fileName)
 {
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(privateFilePermissions))
         return QStringLiteral("Cannot create %1: %2. Nothing was saved.").arg(fileName, file.errorString());
     if (file.write(bytes) != bytes.size() || !file.commit())
         return QStringLiteral("Cannot write %1: %2. Nothing was saved.").arg(fileName, file.errorString());
@@ -241,14 +243,16 @@ SetFileLoad loadSetFile(const QString &fileName, quint64 seed)
         result.error = refused;
         return result;
     }
+    int line = 0;
     for (qsizetype start = 0; start < text.size();) {
         const qsizetype end = text.indexOf(QStringLiteral("\r\n"), start);
-        const std::optional<ParameterRow> row = readSetFileLine(text.mid(start, end - start));
+        std::optional<ParameterRow> row = readSetFileLine(text.mid(start, end - start));
         if (!row) {
             result.rows.clear();   // a file is taken whole or not at all
             result.error = refused;
             return result;
         }
+        row->line = ++line;
         result.rows.append(*row);
         start = end + 2;
     }

@@ -4,6 +4,7 @@
 #include "core/eventlog.h"
 #include "core/modeltable.h"
 #include "link/modemlink.h"
+#include "modemcmd/modemdata.h"
 #include "params/parametertable.h"
 #include "params/setfile.h"
 
@@ -31,11 +32,12 @@ SetFileKind anySetFile()
 }
 } // namespace
 
-SetFileStore::SetFileStore(ParameterTable &table, const ModemLink &link, Dialogs &dialogs, EventLog &eventLog,
-                           QString settingsFolder, quint64 seed, QObject *parent)
+SetFileStore::SetFileStore(ParameterTable &table, const ModemLink &link, const TModemData &record, Dialogs &dialogs,
+                           EventLog &eventLog, QString settingsFolder, quint64 seed, QObject *parent)
     : QObject(parent)
     , m_table(table)
     , m_link(link)
+    , m_record(record)
     , m_dialogs(dialogs)
     , m_eventLog(eventLog)
     , m_folder(std::move(settingsFolder))
@@ -55,7 +57,7 @@ quint8 SetFileStore::modelOfSetFile(const QString &fileName)
 
 quint8 SetFileStore::connectedModel() const
 {
-    const ModelInfo *model = m_link.isModemOpen() ? modelOfType(m_link.ModemData.bytKvtTyp) : nullptr;
+    const ModelInfo *model = m_link.isModemOpen() ? modelOfType(m_record.bytKvtTyp) : nullptr;
     return model && model->setFileSuffix ? model->type : 0;
 }
 
@@ -68,7 +70,7 @@ void SetFileStore::saveParameters()
         m_dialogs.errorBox(refusal);
         return;
     }
-    const SetFileKind kind = setFileKind(m_table.modelType() != 0 ? m_table.modelType() : m_link.ModemData.bytKvtTyp);
+    const SetFileKind kind = setFileKind(m_table.modelType() != 0 ? m_table.modelType() : m_record.bytKvtTyp);
     const QString name = m_dialogs.saveFileName({m_folder, kind.filter, kind.extension, QString()});
     if (name.isEmpty())
         return;

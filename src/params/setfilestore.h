@@ -12,6 +12,7 @@ namespace z7 {
 class Dialogs;
 class EventLog;
 class ModemLink;
+struct TModemData;
 
 // "save parameters" and "load parameters": the whole table to and from a
 // scrambled set file, starting in settings/ (or in settings/backup/ for
@@ -23,8 +24,8 @@ class SetFileStore : public QObject
 {
     Q_OBJECT
 public:
-    SetFileStore(ParameterTable &table, const ModemLink &link, Dialogs &dialogs, EventLog &eventLog,
-                 QString settingsFolder, quint64 seed, QObject *parent = nullptr);
+    SetFileStore(ParameterTable &table, const ModemLink &link, const TModemData &record, Dialogs &dialogs,
+                 EventLog &eventLog, QString settingsFolder, quint64 seed, QObject *parent = nullptr);
 
     quint64 seed() const { return m_seed; }
     const QString &folder() const { return m_folder; }
@@ -59,6 +60,7 @@ private:
 
     ParameterTable &m_table;
     const ModemLink &m_link;
+    const TModemData &m_record;
     Dialogs &m_dialogs;
     EventLog &m_eventLog;
     QString m_folder;

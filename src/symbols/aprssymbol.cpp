@@ -134,6 +134,16 @@ QString composeSymbolValue(bool alternate, int number, QChar table)
     return value;
 }
 
+bool isSymbolSetting(const QString &value)
+{
+    const SymbolValue parsed = parseSymbolValue(value);
+    if (!parsed.isShowable() || (parsed.table && !parsed.alternate))
+        return false;
+    return composeSymbolValue(parsed.alternate, *parsed.number, parsed.table.value_or(alternateTable))
+               .compare(value, Qt::CaseInsensitive)
+           == 0;
+}
+
 bool acceptsCodeKey(QChar typed)
 {
     return symbolNumber(typed) != 0;

@@ -72,6 +72,11 @@ SymbolValue parseSymbolValue(const QString &value);
 // alternate table and only when it is not "\".
 QString composeSymbolValue(bool alternate, int number, QChar table);
 
+// True when a setting value is a symbol as composeSymbolValue writes it
+// (case does not matter): a number 1..94, "a" before it for the alternate
+// table, and after an alternate one a blank and a table character.
+bool isSymbolSetting(const QString &value);
+
 // Key filters of the code and table edits: a code key passes when it is a
 // printable character "!".."~"; a table key becomes itself (digits, "\"),
 // its capital (ASCII letters) or "\" (anything else).

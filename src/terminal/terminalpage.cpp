@@ -124,10 +124,9 @@ void TerminalPage::noteNotSent(const QString &character)
 void TerminalPage::mimTermNewTextInput(const QString &text)
 {
     // A line sent again may hold pasted characters that have no byte.
-    const auto wide = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() > 0xFF; });
-    if (wide != text.cend()) {
-        const qsizetype at = wide - text.cbegin();
-        noteNotSent(text.mid(at, wide->isHighSurrogate() ? 2 : 1));
+    if (!modemBytes(text)) {
+        const auto wide = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() > 0xFF; });
+        noteNotSent(text.mid(wide - text.cbegin(), wide->isHighSurrogate() ? 2 : 1));
         return;
     }
     if (!m_link.isModemOpen() || !m_pending.isEmpty()) {
@@ -148,7 +147,8 @@ void TerminalPage::mimTermNewTextInput(const QString &text)
 
 void TerminalPage::send(const QString &text)
 {
-    if (!m_link.sendTyped(toModem(text)))
+    const std::optional<QByteArray> bytes = modemBytes(text);
+    if (!bytes || !m_link.sendTyped(*bytes))
         return;
     if (!text.startsWith(u'\b'))
         m_view->appendTerminalText(text, TerminalView::TxText);
@@ -163,9 +163,10 @@ void TerminalPage::sendPending()
 
 void TerminalPage::mimTermCtrlKeyPress(QChar key)
 {
-    if (modemBusy())
+    const std::optional<QByteArray> byte = modemBytes(QString(key));
+    if (!byte || modemBusy())
         return;
-    m_link.sendTyped(toModem(QString(key)));
+    m_link.sendTyped(*byte);
     m_view->appendTerminalText(QStringLiteral("^") + QChar(key.unicode() + 64), TerminalView::TxText);
 }
 

@@ -9,7 +9,9 @@
 #include "modemcmd/identmask.h"
 #include "support/eventlines.h"
 #include "support/fixedports.h"
+#include "support/jobs.h"
 #include "support/scripteddialogs.h"
+#include "support/testmodem.h"
 
 #include <QTemporaryDir>
 
@@ -60,31 +62,31 @@ protected:
         settings.lanPort = simulated.lanPort();
         saveSettings(settingsFile(), settings);
         core = std::make_unique<AppCore>(dir.path(), dialogs, std::make_unique<test::FixedPorts>());
-        simulated.attach(core->link());
+        simulated.attach(core->modem().link());
         window = std::make_unique<TfrmMain>(*core);
         window->show();
     }
 
     QString settingsFile() const { return dir.filePath(QStringLiteral("settings.ini")); }
     QStringList messages() const { return test::eventMessages(core->eventLog()); }
-    bool runUntil(const std::function<bool()> &condition, int limitMs) { return simulated.runUntil(condition, limitMs); }
+public:
+    using Ms = typename Modem::Ms;
+    bool runUntil(const std::function<bool()> &condition, Ms limit) { return simulated.runUntil(condition, limit); }
+
+protected:
 
     // The modem still answers after the program let go of it.
     bool modemAnswersAgain()
     {
         EventLog log;
         test::ScriptedDialogs otherDialogs;
-        ModemLink link(log, otherDialogs);
+        z7::Modem other(test::testModemSetup(), test::testDescriptions(), log, otherDialogs);
+        ModemLink &link = other.link();
         link.setLanHost(QStringLiteral("127.0.0.1"));
         link.setLanPort(simulated.lanPort());
         link.setComLan(clLan);
         simulated.attach(link);
-        ModemIdentifier identifier(link, log, otherDialogs, defaultIdentificationMask);
-        std::optional<bool> detected;
-        if (!identifier.checkModem(QStringLiteral("TEST GATE"), [&detected](bool yes) { detected = yes; }))
-            return false;
-        runUntil([&detected] { return detected.has_value(); }, 15000);
-        return detected == true;
+        return test::detectModem(other, *this) == true;
     }
 
     void theJobEndsThroughItsEndPathBeforeTheWindowCloses(const RunningJob &job);
@@ -105,20 +107,20 @@ void Closing<Modem>::theJobEndsThroughItsEndPathBeforeTheWindowCloses(const Runn
     simulated.modem().log = QByteArray(200 * 256, 'L');
     simulated.setNetworkBaud(115200);
     job.start(*core, dir.path());
-    ASSERT_TRUE(runUntil([&] { return job.running(*core); }, 20000));
+    ASSERT_TRUE(runUntil([&] { return job.running(*core); }, Ms{20000}));
     QFile::remove(settingsFile());
 
-    const qint64 closedAt = core->link().clock().nowMs();
+    const qint64 closedAt = core->modem().link().clock().nowMs();
     EXPECT_FALSE(window->close());   // the job ends first
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(loadSettings(settingsFile()).lanPort, simulated.lanPort());   // saved at once
-    ASSERT_TRUE(runUntil([&] { return !window->isVisible(); }, ClosingSequence::jobEndLimitMs + 2000));
+    ASSERT_TRUE(runUntil([&] { return !window->isVisible(); }, Ms{ClosingSequence::jobEndLimitMs + 2000}));
     // On its own, well within the time the closing gives it.
-    EXPECT_LT(core->link().clock().nowMs() - closedAt, ClosingSequence::jobEndLimitMs);
+    EXPECT_LT(core->modem().link().clock().nowMs() - closedAt, ClosingSequence::jobEndLimitMs);
     EXPECT_TRUE(messages().filter(QStringLiteral("did not end within")).isEmpty()) << messages().join(u'|').toStdString();
-    EXPECT_FALSE(core->link().conversation().isBusy());
-    EXPECT_FALSE(core->link().isModemOpen());
-    ASSERT_TRUE(runUntil([&] { return modemReceived.endsWith(job.lastBytes); }, 3000))
+    EXPECT_FALSE(core->modem().link().conversation().isBusy());
+    EXPECT_FALSE(core->modem().link().isModemOpen());
+    ASSERT_TRUE(runUntil([&] { return modemReceived.endsWith(job.lastBytes); }, Ms{3000}))
         << modemReceived.right(16).toHex().toStdString() << messages().join(u'|').toStdString();
     EXPECT_TRUE(messages().contains(QStringLiteral("0CLOSING: %1 ends first").arg(QLatin1String(job.name))))
         << messages().join(u'|').toStdString();
@@ -134,8 +136,8 @@ void Closing<Modem>::aSecondSignalEndsAtOnceWithTheSettingsSaved()
     QObject::connect(&closing, &ClosingSequence::endNow, [&exitCode](int code) { exitCode = code; });
     simulated.modem().log = QByteArray(200 * 256, 'L');
     simulated.setNetworkBaud(115200);
-    core->logDownload().start();
-    ASSERT_TRUE(runUntil([&] { return core->logDownload().blocksPos() >= 2; }, 20000));
+    core->modem().logDownload().start();
+    ASSERT_TRUE(runUntil([&] { return core->modem().logDownload().blocksPos() >= 2; }, Ms{20000}));
     QFile::remove(settingsFile());
     closing.signalReceived(SIGTERM);
     closing.signalReceived(SIGTERM);
@@ -148,20 +150,20 @@ void Closing<Modem>::aLogoutDuringAFirmwareUpdateAsksTheSessionToWaitWhenItMay()
 {
     test::writeFile(dir.filePath(QStringLiteral("fw.kr3")), firmwareImage());
     EXPECT_FALSE(window->closing().commitSessionData(true));   // nothing runs: the logout goes on
-    core->firmwareUpdate().startUpdate(dir.filePath(QStringLiteral("fw.kr3")));
-    ASSERT_TRUE(runUntil([&] { return core->firmwareUpdate().sectorsDone() >= 2; }, 20000));
+    core->modem().firmware().startUpdate(dir.filePath(QStringLiteral("fw.kr3")));
+    ASSERT_TRUE(runUntil([&] { return core->modem().firmware().sectorsDone() >= 2; }, Ms{20000}));
     QFile::remove(settingsFile());
     EXPECT_TRUE(window->closing().commitSessionData(true));
     EXPECT_TRUE(QFile::exists(settingsFile()));
-    EXPECT_TRUE(core->firmwareUpdate().isRunning());
+    EXPECT_TRUE(core->modem().firmware().isRunning());
     // A session that cannot wait: the update ends through its end path.
     EXPECT_FALSE(window->closing().commitSessionData(false));
-    ASSERT_TRUE(runUntil([&] { return !core->firmwareUpdate().isRunning(); }, 5000));
-    EXPECT_TRUE(runUntil([&] { return modemReceived.endsWith(QByteArray(1, 0x15)); }, 3000));
+    ASSERT_TRUE(runUntil([&] { return !core->modem().firmware().isRunning(); }, Ms{5000}));
+    EXPECT_TRUE(runUntil([&] { return modemReceived.endsWith(QByteArray(1, 0x15)); }, Ms{3000}));
 }
 
-using ClosingTest = Closing<test::RealLineModem>;
-using ClosingOnClockTest = Closing<test::ModemOnClock>;
+using ClosingTest = Closing<test::AppModemOnSocket>;
+using ClosingOnClockTest = Closing<test::AppModemOnClock>;
 
 TEST_F(ClosingTest, IdleTheSettingsAreSavedAndTheWindowCloses)
 {
@@ -175,8 +177,8 @@ class ClosingDuringAJob : public Closing<Modem>, public ::testing::WithParamInte
 {
 };
 
-using ClosingDuringAJobTest = ClosingDuringAJob<test::RealLineModem>;
-using ClosingDuringAJobOnClockTest = ClosingDuringAJob<test::ModemOnClock>;
+using ClosingDuringAJobTest = ClosingDuringAJob<test::AppModemOnSocket>;
+using ClosingDuringAJobOnClockTest = ClosingDuringAJob<test::AppModemOnClock>;
 
 TEST_P(ClosingDuringAJobTest, TheJobEndsThroughItsEndPathBeforeTheWindowCloses)
 {
@@ -188,18 +190,18 @@ TEST_P(ClosingDuringAJobOnClockTest, TheJobEndsThroughItsEndPathBeforeTheWindowC
     theJobEndsThroughItsEndPathBeforeTheWindowCloses(GetParam());
 }
 
-const RunningJob readParameters{"READ PARAMETERS", [](AppCore &c, const QString &) { c.parameterExchange().readParameters(); },
-                                [](AppCore &c) { return c.parameterTable().rowCount() >= 5; }, "\r\r",
+const RunningJob readParameters{"READ PARAMETERS", [](AppCore &c, const QString &) { c.modem().exchange().readParameters(); },
+                                [](AppCore &c) { return c.modem().table().rowCount() >= 5; }, "\r\r",
                                 "READ PARAMETERS: stopped after"};
-const RunningJob logDownload{"LOG DOWNLOAD", [](AppCore &c, const QString &) { c.logDownload().start(); },
-                             [](AppCore &c) { return c.logDownload().blocksPos() >= 5; }, QByteArray(1, 0x1B),
+const RunningJob logDownload{"LOG DOWNLOAD", [](AppCore &c, const QString &) { c.modem().logDownload().start(); },
+                             [](AppCore &c) { return c.modem().logDownload().blocksPos() >= 5; }, QByteArray(1, 0x1B),
                              "LOG DOWNLOAD: the program closes"};
 const RunningJob firmwareUpdate{"FIRMWARE UPDATE",
                                 [](AppCore &c, const QString &folder) {
                                     test::writeFile(folder + QStringLiteral("/fw.kr3"), firmwareImage());
-                                    c.firmwareUpdate().startUpdate(folder + QStringLiteral("/fw.kr3"));
+                                    c.modem().firmware().startUpdate(folder + QStringLiteral("/fw.kr3"));
                                 },
-                                [](AppCore &c) { return c.firmwareUpdate().sectorsDone() >= 5; }, QByteArray(1, 0x15),
+                                [](AppCore &c) { return c.modem().firmware().sectorsDone() >= 5; }, QByteArray(1, 0x15),
                                 "FIRMWARE UPDATE: stopped"};
 
 std::string runningJobName(const ::testing::TestParamInfo<RunningJob> &p)

@@ -4,7 +4,9 @@
 #include "support/eventlines.h"
 #include "support/fixedports.h"
 #include "support/scripteddialogs.h"
+#include "support/testutil.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -48,13 +50,24 @@ TEST_F(FirstStartTest, InstalledProgramSaysWhereItsFilesAreOnItsFirstStartOnly)
                           + appDir});
     EXPECT_TRUE(QFile::exists(appDir + QStringLiteral("settings.ini")));
     EXPECT_EQ(startAndClose(appDir, QStringLiteral("/usr/bin")), QStringList{});
+    EXPECT_EQ(test::fileMode(appDir + QStringLiteral("log")), 0700U);
+    EXPECT_EQ(test::fileMode(appDir + QStringLiteral("settings")), 0700U);
 }
 
 TEST_F(FirstStartTest, ProgramKeepingItsFilesBesideItselfSaysNothing)
 {
     const QString appDir = chooseAppDir(programDir.path(), userData.filePath(QStringLiteral("Z7config")));
     ASSERT_EQ(appDir, programDir.path() + u'/');
+    // Folders an earlier version made for everyone to read become the owner's only.
+    const auto everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                          | QFile::ReadOther | QFile::ExeOther;
+    for (const char *folder : {"log", "settings"}) {
+        ASSERT_TRUE(QDir().mkdir(appDir + QLatin1String(folder)));
+        ASSERT_TRUE(QFile::setPermissions(appDir + QLatin1String(folder), everyone));
+    }
     EXPECT_EQ(startAndClose(appDir, programDir.path()), QStringList{});
+    EXPECT_EQ(test::fileMode(appDir + QStringLiteral("log")), 0700U);
+    EXPECT_EQ(test::fileMode(appDir + QStringLiteral("settings")), 0700U);
 }
 
 } // namespace

@@ -119,9 +119,9 @@ protected:
 TEST_F(MainWindowSettingsTest, WithoutSettingsTheSerialLinkAndFirstPortAreChosen)
 {
     auto window = openWindow();
-    EXPECT_EQ(coreOfRun->link().ModemData.ComLan, clCom);
+    EXPECT_EQ(coreOfRun->modem().link().comLan(), clCom);
     EXPECT_EQ(window->linkPanel().selectedComPortName(), QStringLiteral("/dev/ttyS0"));
-    EXPECT_EQ(coreOfRun->link().lanPort(), 3000);
+    EXPECT_EQ(coreOfRun->modem().link().lanPort(), 3000);
     EXPECT_EQ(window->statusDataText(), QStringLiteral("TX:0   RX:0"));
 }
 

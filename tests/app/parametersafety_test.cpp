@@ -35,16 +35,17 @@ protected:
                         "[MDM]\r\nComLan=1\r\nLanHost=127.0.0.1\r\nLanPort=" + QByteArray::number(simulated.lanPort())
                             + "\r\n" + extraSettings);
         core = std::make_unique<AppCore>(dir.path(), dialogs, std::make_unique<test::FixedPorts>());
-        simulated.attach(core->link());
+        simulated.attach(core->modem().link());
         window = std::make_unique<TfrmMain>(*core);
         window->show();
     }
 
-    bool runUntil(const std::function<bool()> &condition, int limitMs) { return simulated.runUntil(condition, limitMs); }
+    using Ms = typename Modem::Ms;
+    bool runUntil(const std::function<bool()> &condition, Ms limit) { return simulated.runUntil(condition, limit); }
     bool connectModem()
     {
-        core->link().conModemClick();
-        return runUntil([this] { return core->link().ModemData.bytKvtTyp == 8 && !core->busyLock().isLocked(); }, 10000);
+        core->modem().link().conModemClick();
+        return runUntil([this] { return core->modem().record().bytKvtTyp == 8 && !core->busyLock().isLocked(); }, Ms{10000});
     }
 
     QStringList backups() const
@@ -61,8 +62,8 @@ protected:
 
 // Over TCP on 127.0.0.1; on the hand-driven clock with the modem straight
 // behind the link.
-using ParameterSafetyTest = ParameterSafety<test::RealLineModem>;
-using ParameterSafetyOnClockTest = ParameterSafety<test::ModemOnClock>;
+using ParameterSafetyTest = ParameterSafety<test::AppModemOnSocket>;
+using ParameterSafetyOnClockTest = ParameterSafety<test::AppModemOnClock>;
 
 QByteArray image(const QDate &date)
 {
@@ -87,9 +88,9 @@ TEST_F(ParameterSafetyOnClockTest, AFirmwareUpdateLeavesABackupOfTheSettingsBefo
     FirmwarePage &page = window->firmwarePage();
     page.findChild<QLineEdit *>(QStringLiteral("edtFirmFile"))->setText(file);
     bool updated = false;
-    QObject::connect(&core->firmwareUpdate(), &FirmwareUpdate::finished, [&updated] { updated = true; });
+    QObject::connect(&core->modem().firmware(), &FirmwareUpdate::finished, [&updated] { updated = true; });
     page.mbtnUpdateClick();
-    ASSERT_TRUE(runUntil([&] { return updated; }, 30000));
+    ASSERT_TRUE(runUntil([&] { return updated; }, Ms{30000}));
     EXPECT_EQ(simulated.modem().flashedImage().left(1024), image(QDate(2025, 6, 1)));
 
     ASSERT_EQ(backups().size(), 1);
@@ -110,8 +111,8 @@ TEST_F(ParameterSafetyOnClockTest, AFirmwareUpdateLeavesABackupOfTheSettingsBefo
 TEST_F(ParameterSafetyTest, BackupOffLeavesNone)
 {
     start("Backup=0\r\nTrace=0\r\n");
-    EXPECT_FALSE(core->parameterActions().backup().isEnabled());
-    EXPECT_EQ(core->trace(), nullptr);
+    EXPECT_FALSE(core->modem().parameters().backup().isEnabled());
+    EXPECT_EQ(core->modem().trace(), nullptr);
     window->close();
     const AppSettings saved = loadSettings(dir.filePath(QStringLiteral("settings.ini")));
     EXPECT_EQ(saved.backup, 0);
@@ -121,19 +122,19 @@ TEST_F(ParameterSafetyTest, BackupOffLeavesNone)
 TEST_F(ParameterSafetyOnClockTest, EveryLinkSessionIsTracedInTheLogFolderByDefault)
 {
     start();
-    ASSERT_NE(core->trace(), nullptr);
+    ASSERT_NE(core->modem().trace(), nullptr);
     ASSERT_TRUE(connectModem());   // "con modem" identifies the modem
-    const QString file = core->trace()->fileName();
+    const QString file = core->modem().trace()->fileName();
     EXPECT_TRUE(file.startsWith(dir.filePath(QStringLiteral("log/trace-")))) << file.toStdString();
-    core->link().closeModem();
+    core->modem().link().closeModem();
     EXPECT_TRUE(test::readFile(file).contains(" TX ^[VER ##^M"));
 }
 
 TEST_F(ParameterSafetyTest, ClosingWithUnwrittenChangesAsksWhetherToLeaveThem)
 {
     start();
-    core->parameterTable().setRows({{QStringLiteral(">"), QStringLiteral("BKchr"), QStringLiteral("opt"), QStringLiteral("25")}});
-    core->parameterTable().setValue(0, QStringLiteral("26"));
+    core->modem().table().setRows({{QStringLiteral(">"), QStringLiteral("BKchr"), QStringLiteral("opt"), QStringLiteral("25")}});
+    core->modem().table().setValue(0, QStringLiteral("26"));
     dialogs.confirmAnswers = {false};
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(window->isVisible());
@@ -148,30 +149,30 @@ TEST_F(ParameterSafetyOnClockTest, ClosingTheLinkWithUnwrittenChangesAsksToo)
 {
     start();
     ASSERT_TRUE(connectModem());
-    core->parameterTable().setRows({{QStringLiteral(">"), QStringLiteral("BKchr"), QStringLiteral("opt"), QStringLiteral("25")}});
-    core->parameterTable().setValue(0, QStringLiteral("26"));
+    core->modem().table().setRows({{QStringLiteral(">"), QStringLiteral("BKchr"), QStringLiteral("opt"), QStringLiteral("25")}});
+    core->modem().table().setValue(0, QStringLiteral("26"));
     auto *conModem = window->findChild<TMyButton *>(QStringLiteral("mbtnConModem"));
     dialogs.confirmAnswers = {false};
     conModem->click();
-    EXPECT_TRUE(core->link().isModemOpen());
+    EXPECT_TRUE(core->modem().link().isModemOpen());
     EXPECT_TRUE(conModem->isDown());
     dialogs.confirmAnswers = {true};
     conModem->click();
-    EXPECT_FALSE(core->link().isModemOpen());
+    EXPECT_FALSE(core->modem().link().isModemOpen());
     EXPECT_EQ(dialogs.texts(QStringLiteral("confirm")).size(), 2);
     EXPECT_TRUE(dialogs.texts(QStringLiteral("confirm")).last().endsWith(QStringLiteral("Close the link and leave it unwritten?")));
     // The changes stay in the table for the next modem.
-    EXPECT_EQ(core->parameterTable().changedCount(), 1);
+    EXPECT_EQ(core->modem().table().changedCount(), 1);
 }
 
 TEST_F(ParameterSafetyTest, WithNoModemThePageOpensForSetFiles)
 {
     start();
-    core->link().setLanPort(1);   // nothing listens there
+    core->modem().link().setLanPort(1);   // nothing listens there
     window->clickPageButton(Page::Parameters);
-    ASSERT_TRUE(runUntil([this] { return window->currentPageName() == QStringLiteral("tabPara"); }, 15000));
+    ASSERT_TRUE(runUntil([this] { return window->currentPageName() == QStringLiteral("tabPara"); }, Ms{15000}));
     EXPECT_TRUE(dialogs.texts(QStringLiteral("error")).contains(QStringLiteral("Modem not detected!")));
-    EXPECT_EQ(core->parameterTable().rowCount(), 0);
+    EXPECT_EQ(core->modem().table().rowCount(), 0);
     EXPECT_FALSE(core->busyLock().isLocked());
 }
 

@@ -8,7 +8,7 @@
 #include "core/settingsfile.h"
 #include "support/fixedports.h"
 #include "support/scripteddialogs.h"
-#include "support/simonclock.h"
+#include "support/simmodemonclock.h"
 #include "support/testutil.h"
 #include "netdetect/frmnetdetect.h"
 #include "params/paraedit.h"
@@ -99,9 +99,9 @@ QMap<QString, QByteArray> filesBelow(const QString &folder)
 TEST(AesKeySecrecyOnClock, TheKeyReachesTheModemAndNoLogTerminalWidgetOrFile)
 {
     QTemporaryDir dir;
-    test::SimOnClock side;
-    const auto waitFor = [&side](const std::function<bool()> &condition, qint64 limitMs = 5000) {
-        return side.runUntil(condition, limitMs);
+    test::SimModemSideOnClock side;
+    const auto runUntil = [&side](const std::function<bool()> &condition, test::ClockMs limit = test::ClockMs{5000}) {
+        return side.runUntil(condition, limit);
     };
     QByteArray modemLog;
     for (int i = 0; i < 4 * 256; ++i)
@@ -121,36 +121,38 @@ TEST(AesKeySecrecyOnClock, TheKeyReachesTheModemAndNoLogTerminalWidgetOrFile)
         loopback.listenAddress = QHostAddress(QHostAddress::LocalHost);
         loopback.destinations = QStringLiteral("127.0.0.1:9");
         AppCore core(dir.path(), dialogs, std::make_unique<test::FixedPorts>(), loopback);
-        side.attach(core.link());
+        side.attach(core.modem().link());
         TfrmMain window(core);
         window.show();
-        const auto idle = [&core, &waitFor] { return waitFor([&core] { return !core.link().conversation().isBusy(); }, 30000); };
+        const auto idle = [&core, &runUntil] {
+            return runUntil([&core] { return !core.modem().link().conversation().isBusy(); }, test::ClockMs{30000});
+        };
 
-        core.link().conModemClick();   // connects and identifies
-        ASSERT_TRUE(waitFor([&core] { return core.link().isModemOpen(); }));
+        core.modem().link().conModemClick();   // connects and identifies
+        ASSERT_TRUE(runUntil([&core] { return core.modem().link().isModemOpen(); }));
         ASSERT_TRUE(idle());
-        core.parameterExchange().readParameters();
+        core.modem().exchange().readParameters();
         ASSERT_TRUE(idle());
         window.terminalPage().mimTermNewTextInput(QStringLiteral("\x1bVER ##\r"));
-        ASSERT_TRUE(waitFor([&window] { return window.terminalPage().view().toPlainText().contains(QStringLiteral("#0:H")); }));
+        ASSERT_TRUE(runUntil([&window] { return window.terminalPage().view().toPlainText().contains(QStringLiteral("#0:H")); }));
 
         dialogs.clipboard = QString::fromLatin1(key);
         dialogs.confirmAnswers = {true};
-        core.modemTools().initialAesKey();
+        core.modem().tools().initialAesKey();
         ASSERT_TRUE(idle());
         ASSERT_EQ(side.modem.aesKey(), key);   // the key went where it belongs
 
         dialogs.confirmAnswers = {true};
         dialogs.fileAnswers = {dir.filePath(QStringLiteral("log/modem.txt"))};
-        ASSERT_TRUE(core.logDownload().start());
+        ASSERT_TRUE(core.modem().logDownload().start());
         ASSERT_TRUE(idle());
         // Typed on the terminal afterwards: the modem's answers show there again.
         window.terminalPage().mimTermNewTextInput(QStringLiteral("\x1bSYS SERN\r"));
-        ASSERT_TRUE(waitFor([&window] { return window.terminalPage().view().toPlainText().contains(QStringLiteral("KR33012345")); }));
+        ASSERT_TRUE(runUntil([&window] { return window.terminalPage().view().toPlainText().contains(QStringLiteral("KR33012345")); }));
 
         texts << core.eventLog().lines() << widgetTexts(window) << widgetTexts(window.netDetectWindow())
-              << widgetTexts(window.paraEdit()) << core.parameterExchange().rawData() << core.parameterExchange().cleanup()
-              << core.identifier().lastAnswerLines() << core.identifier().modemInfoText();
+              << widgetTexts(window.paraEdit()) << core.modem().exchange().rawData() << core.modem().exchange().cleanup()
+              << core.modem().identifier().lastAnswerLines() << core.modem().identifier().modemInfoText();
         for (const test::ScriptedDialogs::Box &box : dialogs.boxes)
             texts << box.text;
         EXPECT_FALSE(dialogs.clipboard.has_value());

@@ -6,7 +6,7 @@
 #include "modemcmd/identmask.h"
 #include "modemsim/modemsimulator.h"
 #include "support/jobs.h"
-#include "support/simlink.h"
+#include "support/simmodemonsocket.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -104,10 +104,9 @@ TEST_P(SignalTest, SavesTheSettingsEndsTheJobThroughItsEndPathAndExits)
     EXPECT_TRUE(said.contains(QLatin1String(c.notice))) << said.toStdString();
     if (!c.lastBytes.isEmpty()) {
         EXPECT_TRUE(waitFor([&] { return modemReceived.endsWith(c.lastBytes); }, 3000)) << modemReceived.right(8).toHex().toStdString();
-        test::SimLink other;
+        test::SimModemOnSocket other;
         other.link.setLanPort(simulator.telnetPort());
-        ModemIdentifier identifier(other.link, other.log, other.dialogs, defaultIdentificationMask);
-        EXPECT_EQ(test::detectModem(identifier), true);
+        EXPECT_EQ(test::detectModem(other.modem), true);
     }
 }
 

@@ -5,9 +5,10 @@
 // same few calls.
 #include "link/modemlink.h"
 #include "modemsim/modemsimulator.h"
-#include "support/simlink.h"
-#include "support/simonclock.h"
+#include "support/simmodemonsocket.h"
+#include "support/simmodemonclock.h"
 #include "support/testutil.h"
+#include "support/timelimit.h"
 
 #include <functional>
 
@@ -15,7 +16,7 @@ namespace z7::test {
 
 // The simulated modem over TCP on 127.0.0.1 or on its pseudo-terminal (the
 // serial side at 115200 baud, the network side as fast as TCP), in real time.
-class RealLineModem
+class AppModemOnSocket
 {
 public:
     bool start(LinkKind)
@@ -33,7 +34,11 @@ public:
     quint16 lanPort() const { return simulator.telnetPort(); }
     QString serialPort() const { return simulator.ptyPath(); }
     QByteArray &received() { return m_received; }   // every byte the modem got
-    bool runUntil(const std::function<bool()> &condition, int limitMs) { return waitFor(condition, limitMs); }
+    using Ms = RealMs;
+    bool runUntil(const std::function<bool()> &condition, RealMs limit)
+    {
+        return waitFor(condition, static_cast<int>(limit.count));
+    }
 
 private:
     sim::ModemSimulator simulator;
@@ -43,7 +48,7 @@ private:
 // The simulated modem straight behind the link on the hand-driven clock:
 // the serial line a 115200 baud wire, the network one as fast as the clock
 // unless given a rate.
-class ModemOnClock
+class AppModemOnClock
 {
 public:
     bool start(LinkKind link)
@@ -62,10 +67,11 @@ public:
     quint16 lanPort() const { return 23; }
     QString serialPort() const { return QStringLiteral("/dev/ttySIM0"); }
     QByteArray &received() { return side.received; }
-    bool runUntil(const std::function<bool()> &condition, int limitMs) { return side.runUntil(condition, limitMs); }
+    using Ms = ClockMs;
+    bool runUntil(const std::function<bool()> &condition, ClockMs limit) { return side.runUntil(condition, limit); }
 
 private:
-    SimOnClock side;
+    SimModemSideOnClock side;
     LinkKind m_link = LinkKind::Lan;
 };
 

@@ -14,7 +14,7 @@
 #include "support/eventlines.h"
 #include "support/fixedports.h"
 #include "support/scripteddialogs.h"
-#include "support/simlink.h"
+#include "support/simmodemonsocket.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -35,14 +35,14 @@ struct SlowModemCase
 {
     LinkKind link;
     int answerTimeMs;
-    bool onRealLine;   // 60 ms latency and answers in pieces besides
+    bool onSimulatedLine;   // 60 ms latency and answers in pieces besides
     Round round;
 
     std::string name() const
     {
         static const char *const rounds[] = {"Identify", "Read", "SaveAndWrite"};
         return std::string(rounds[static_cast<int>(round)]) + "_" + test::linkName(link) + "_AnswerTime"
-               + std::to_string(answerTimeMs) + (onRealLine ? "_Latency60Pieces" : "");
+               + std::to_string(answerTimeMs) + (onSimulatedLine ? "_Latency60Pieces" : "");
     }
 };
 
@@ -101,12 +101,14 @@ template <class Modem>
 class SlowModem : public ::testing::TestWithParam<SlowModemCase>
 {
 protected:
+    using Ms = typename Modem::Ms;
+
     void SetUp() override
     {
         const SlowModemCase &c = GetParam();
         ASSERT_TRUE(simulated.start(c.link));
         sim::SimLine line{.answerTimeMs = c.answerTimeMs};
-        if (c.onRealLine) {
+        if (c.onSimulatedLine) {
             line.latencyMs = 60;
             line.chunkBytes = 8;
             line.chunkPauseMs = 4;
@@ -122,9 +124,9 @@ protected:
         saveSettings(dir.filePath(QStringLiteral("settings.ini")), settings);
         const QList<SerialDeviceInfo> ports{{simulated.serialPort(), QStringLiteral("SER"), QString(), QString()}};
         core = std::make_unique<AppCore>(dir.path(), dialogs, std::make_unique<test::FixedPorts>(ports));
-        simulated.attach(core->link());
+        simulated.attach(core->modem().link());
         window = std::make_unique<TfrmMain>(*core);
-        QObject::connect(&core->parameterExchange(), &ParameterExchange::finished, [this] { ++batchesEnded; });
+        QObject::connect(&core->modem().exchange(), &ParameterExchange::finished, [this] { ++batchesEnded; });
     }
 
     sim::SimModem &modem() { return simulated.modem(); }
@@ -133,7 +135,7 @@ protected:
     TMyButton *button(const char *name) { return window->findChild<TMyButton *>(QLatin1String(name)); }
     bool waitForBatches(int count)
     {
-        return simulated.runUntil([&] { return batchesEnded == count && !core->busyLock().isLocked(); }, 110000);
+        return simulated.runUntil([&] { return batchesEnded == count && !core->busyLock().isLocked(); }, Ms{110000});
     }
 
     // What the modem holds for a row of the table: its setting, or what it
@@ -172,20 +174,20 @@ template <class Modem>
 void SlowModem<Modem>::everyValueStaysWithItsCommand()
 {
     const SlowModemCase &c = GetParam();
-    const TModemData &data = core->link().ModemData;
+    const TModemData &data = core->modem().record();
 
     // "con modem" connects and identifies.
     button("mbtnConModem")->click();
     ASSERT_TRUE(simulated.runUntil(
-        [&] { return !messages().filter(QStringLiteral("IDENTIFY: ")).isEmpty() && !core->link().conversation().isBusy(); },
-        30000))
+        [&] { return !messages().filter(QStringLiteral("IDENTIFY: ")).isEmpty() && !core->modem().link().conversation().isBusy(); },
+        Ms{30000}))
         << log();
-    EXPECT_TRUE(core->link().isModemOpen());
+    EXPECT_TRUE(core->modem().link().isModemOpen());
     EXPECT_EQ(data.astrKvtTyp, QByteArray("KR-330"));
     EXPECT_EQ(data.astrKvtSerNr, QByteArray("KR33054321"));
     EXPECT_EQ(data.astrBtKey, QByteArray("24681357"));
     EXPECT_TRUE(messages().contains(QStringLiteral("0IDENTIFY: KR-330 (bios 1.07 / firmware 2.16)"))) << log();
-    EXPECT_EQ(core->link().answersDue(), 0);
+    EXPECT_EQ(core->modem().link().answersDue(), 0);
     if (c.round == Round::Identify)
         return;
 
@@ -195,7 +197,7 @@ void SlowModem<Modem>::everyValueStaysWithItsCommand()
     EXPECT_EQ(window->currentPageName(), QStringLiteral("tabPara"));
     EXPECT_TRUE(messages().contains(QStringLiteral("0READ PARAMETERS: 99 values read"))) << log();
     EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxes.front().text.toStdString();
-    const QList<ParameterRow> rows = core->parameterTable().rows();
+    const QList<ParameterRow> rows = core->modem().table().rows();
     ASSERT_EQ(rows.size(), 99);
     for (const ParameterRow &row : rows)
         expectModemValue(rowKey(row.submenu, row.command), row.value, "read");
@@ -205,7 +207,7 @@ void SlowModem<Modem>::everyValueStaysWithItsCommand()
     const QString setFile = dir.filePath(QStringLiteral("settings/slow.setk330"));
     dialogs.fileAnswers = {setFile};
     button("mbtnSavePara")->click();
-    const SetFileLoad saved = loadSetFile(setFile, core->setFiles().seed());
+    const SetFileLoad saved = loadSetFile(setFile, core->modem().setFiles().seed());
     ASSERT_TRUE(saved.error.isEmpty()) << saved.error.toStdString();
     ASSERT_EQ(saved.rows.size(), 99);
     QList<std::pair<QString, QString>> settings;   // key and value of each settable row
@@ -213,7 +215,7 @@ void SlowModem<Modem>::everyValueStaysWithItsCommand()
     for (const ParameterRow &row : saved.rows) {
         const QString key = rowKey(row.submenu, row.command);
         expectModemValue(key, row.value, "saved");
-        const TParaType kind = core->descriptions().getParameterData(toModem(key)).ptype;
+        const TParaType kind = core->descriptions().index.getParameterData(toModem(key)).ptype;
         if (kind != ptBol && kind != ptRad && kind != ptInt && kind != ptStr)
             continue;
         settings.append({key, row.value});
@@ -238,8 +240,8 @@ void SlowModem<Modem>::everyValueStaysWithItsCommand()
     EXPECT_TRUE(dialogs.texts(QStringLiteral("error")).isEmpty());
 }
 
-using SlowModemTest = SlowModem<test::RealLineModem>;
-using SlowModemOnClockTest = SlowModem<test::ModemOnClock>;
+using SlowModemTest = SlowModem<test::AppModemOnSocket>;
+using SlowModemOnClockTest = SlowModem<test::AppModemOnClock>;
 
 Z7_TEST_P_REAL_AND_ON_CLOCK(SlowModemTest, SlowModemOnClockTest, EveryValueStaysWithItsCommand,
                             everyValueStaysWithItsCommand)
@@ -259,7 +261,7 @@ const SlowModemCase slowModemCases[] = {
 
 // In real time, over the pseudo-terminal and over TCP: the read through the
 // line with latency and pieces, and the identification through it.
-const SlowModemCase realLineCases[] = {
+const SlowModemCase realTimeCases[] = {
     {LinkKind::Serial, 100, true, Round::Read},
     {LinkKind::Lan, 250, true, Round::Identify},
 };
@@ -270,7 +272,7 @@ std::string slowModemCaseName(const ::testing::TestParamInfo<SlowModemCase> &p)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modems, SlowModemOnClockTest, ::testing::ValuesIn(slowModemCases), slowModemCaseName);
-INSTANTIATE_TEST_SUITE_P(Modems, SlowModemTest, ::testing::ValuesIn(realLineCases), slowModemCaseName);
+INSTANTIATE_TEST_SUITE_P(Modems, SlowModemTest, ::testing::ValuesIn(realTimeCases), slowModemCaseName);
 
 } // namespace
 } // namespace z7

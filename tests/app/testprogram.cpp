@@ -11,9 +11,9 @@ int main(int argc, char *argv[])
     return z7::runProgram(argc, argv, [](z7::AppCore &core, z7::TfrmMain &) {
         const QByteArray start = qgetenv("Z7_TEST_START");
         if (start == "log")
-            core.logDownload().start();
+            core.modem().logDownload().start();
         else if (start.startsWith("update:"))
-            core.firmwareUpdate().startUpdate(QString::fromLocal8Bit(start.mid(7)));
+            core.modem().firmware().startUpdate(QString::fromLocal8Bit(start.mid(7)));
         std::printf("started\n");
         std::fflush(stdout);
     });

@@ -70,7 +70,7 @@ TEST(WidgetDialogs, BoxesShowTheirMessageAsPlainText)
         {"Confirm", [&] { confirmed = dialogs.confirmBox(message); }, QMessageBox::Yes},
         {"Error", [&] { dialogs.show(Dialogs::Box::Error, message); }, QMessageBox::Ok},
         {"Info", [&] { dialogs.show(Dialogs::Box::Info, message); }, QMessageBox::Ok},
-        {"Confirm", [&] { dialogs.ask(message, [&asked](bool yes) { asked = yes; }); }, QMessageBox::Yes},
+        {"Confirm", [&] { dialogs.ask(Question::StoreSettings, message, [&asked](bool yes) { asked = yes; }); }, QMessageBox::Yes},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.title);
@@ -87,7 +87,7 @@ TEST(WidgetDialogs, BoxesShowTheirMessageAsPlainText)
     // A question that leaves the program running answers once, when it is answered.
     EXPECT_EQ(asked, true);
     asked.reset();
-    answerBox([&] { dialogs.ask(message, [&asked](bool yes) { asked = yes; }); }, QMessageBox::No);
+    answerBox([&] { dialogs.ask(Question::StoreSettings, message, [&asked](bool yes) { asked = yes; }); }, QMessageBox::No);
     EXPECT_EQ(asked, false);
 }
 

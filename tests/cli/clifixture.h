@@ -3,9 +3,10 @@
 #include "cli/cliapp.h"
 #include "modemsim/modemsimulator.h"
 #include "support/linkparams.h"
-#include "support/realline.h"
-#include "support/simonclock.h"
+#include "support/simulatedline.h"
+#include "support/simmodemonclock.h"
 #include "support/testutil.h"
+#include "support/timelimit.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -21,9 +22,9 @@ namespace z7::test {
 
 // A simulated modem on 127.0.0.1 and on its pseudo-terminal, with what it
 // received on either side.
-struct SimModemSide
+struct CliModemOnSocket
 {
-    SimModemSide()
+    CliModemOnSocket()
     {
         simulator.startTelnet();
         simulator.startPty();
@@ -55,8 +56,9 @@ public:
     CliRun() { out.open(QIODevice::ReadWrite); err.open(QIODevice::ReadWrite); }
 
     // Runs the command line (with --app-dir added) to its end; `during` is
-    // checked while it runs and may interrupt it. -1 when it did not end in time.
-    int run(QStringList arguments, const std::function<void(cli::CliApp &)> &during = {}, qint64 timeoutMs = 90000)
+    // checked while it runs and may interrupt it. -1 when it did not end
+    // within runLimitMs of the run's time.
+    int run(QStringList arguments, const std::function<void(cli::CliApp &)> &during = {})
     {
         out.buffer().clear();
         err.buffer().clear();
@@ -65,13 +67,11 @@ public:
         arguments << QStringLiteral("--app-dir") << appDir.path();
         cli::CliApp app(arguments, {out, err, {}, inFd, QString(), QString(), prepareLink});
         app.start();
-        const bool ended = runUntil(
-            [&] {
-                if (during && !app.isFinished())
-                    during(app);
-                return app.isFinished();
-            },
-            timeoutMs);
+        const bool ended = runToEnd([&] {
+            if (during && !app.isFinished())
+                during(app);
+            return app.isFinished();
+        });
         eventFile = app.eventFileName();
         return ended ? app.exitCode() : -1;
     }
@@ -86,17 +86,20 @@ public:
     QBuffer err;
     int inFd = 0;
     QString eventFile;
-    // Where the links go and how time passes: as the command line says, in
-    // real time, unless modems on the hand-driven clock serve the run.
+    // Where the links go and how the run's time passes until it has ended:
+    // as the command line says, in real time, unless modems on the
+    // hand-driven clock serve the run; at most runLimitMs of that time.
+    static constexpr qint64 runLimitMs = 90000;
     std::function<void(ModemLink &)> prepareLink;
-    std::function<bool(const std::function<bool()> &condition, qint64 limitMs)> runUntil =
-        [](const std::function<bool()> &condition, qint64 limitMs) { return waitFor(condition, static_cast<int>(limitMs)); };
+    std::function<bool(const std::function<bool()> &ended)> runToEnd = [](const std::function<bool()> &ended) {
+        return waitFor(ended, static_cast<int>(runLimitMs));
+    };
 };
 
-// SimModemSide's twin on the hand-driven clock: the simulated modem straight
+// CliModemOnSocket's twin on the hand-driven clock: the simulated modem straight
 // behind every link of the runs it serves, with what it received. The link
 // options only choose the kind of link.
-struct ClockModemSide
+struct CliModemOnClock
 {
     QStringList link(LinkKind kind) const
     {
@@ -108,38 +111,38 @@ struct ClockModemSide
     void serve(CliRun &cli)
     {
         cli.prepareLink = [this](ModemLink &link) { sim.attach(link); };
-        cli.runUntil = [this](const std::function<bool()> &condition, qint64 limitMs) { return sim.runUntil(condition, limitMs); };
+        cli.runToEnd = [this](const std::function<bool()> &ended) { return sim.runUntil(ended, ClockMs{CliRun::runLimitMs}); };
     }
 
     sim::SimModem &modem() { return sim.modem; }
 
-    SimOnClock sim;
+    SimModemSideOnClock sim;
     QByteArray &received = sim.received;
 };
 
 // The modem's conditions on a line like a real one, at 115200 baud on
 // either link.
-inline void putOnRealLine(SimModemSide &side, const sim::SimLine &line)
+inline void putOnSimulatedLine(CliModemOnSocket &side, const sim::SimLine &line)
 {
-    putOnRealLine(side.simulator, line);
+    putOnSimulatedLine(side.simulator, line);
 }
 
-inline void putOnRealLine(ClockModemSide &side, const sim::SimLine &line)
+inline void putOnSimulatedLine(CliModemOnClock &side, const sim::SimLine &line)
 {
-    putOnRealLine(side.sim, line);
+    putOnSimulatedLine(side.sim, line);
 }
 
 // Simulated modems on one hand-driven clock, each behind the links of a
 // run to its address as a fleet file names it ("127.0.0.1:7001",
 // "serial:/dev/ttySIM1"); a link to any other address is refused.
-class ClockFleet
+class CliFleetOnClock
 {
 public:
-    // A modem on `line` at 115200 baud, as putOnRealLine puts one.
-    SimOnClock &add(const QString &address, const sim::SimLine &line)
+    // A modem on `line` at 115200 baud, as putOnSimulatedLine puts one.
+    SimModemSideOnClock &add(const QString &address, const sim::SimLine &line)
     {
-        auto &modem = modems[address] = std::make_unique<SimOnClock>(clock);
-        putOnRealLine(*modem, line);
+        auto &modem = modems[address] = std::make_unique<SimModemSideOnClock>(clock);
+        putOnSimulatedLine(*modem, line);
         return *modem;
     }
 
@@ -161,13 +164,13 @@ public:
             });
         };
         // Any of the modems moves the clock they share.
-        cli.runUntil = [this](const std::function<bool()> &condition, qint64 limitMs) {
-            return modems.begin()->second->runUntil(condition, limitMs);
+        cli.runToEnd = [this](const std::function<bool()> &ended) {
+            return modems.begin()->second->runUntil(ended, ClockMs{CliRun::runLimitMs});
         };
     }
 
     ManualClock clock;
-    std::map<QString, std::unique_ptr<SimOnClock>> modems;
+    std::map<QString, std::unique_ptr<SimModemSideOnClock>> modems;
 };
 
 // A firmware image of `size` bytes dated `date` in bytes 14-15.

@@ -12,16 +12,17 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QHash>
+#include <QRegularExpression>
 
 #include <type_traits>
 
 namespace z7 {
 namespace {
 
-using test::ClockModemSide;
+using test::CliModemOnClock;
 using test::CliRun;
 using test::LinkKind;
-using test::SimModemSide;
+using test::CliModemOnSocket;
 using test::text;
 
 const sim::SimLine cliLine{.latencyMs = 30, .jitterMs = 5, .chatterIntervalMs = 100};
@@ -31,16 +32,16 @@ std::string rowsText(const QStringList &values)
     return values.join(QStringLiteral(" | ")).toStdString();
 }
 
-// The commands against the modem of `Side`: SimModemSide (real time) or
-// ClockModemSide (the hand-driven clock).
+// The commands against the modem of `Side`: CliModemOnSocket (real time) or
+// CliModemOnClock (the hand-driven clock).
 template <class Side>
 class CliCommandsOn : public ::testing::TestWithParam<LinkKind>
 {
 protected:
     CliCommandsOn()
     {
-        test::putOnRealLine(side, cliLine);
-        if constexpr (std::is_same_v<Side, ClockModemSide>)
+        test::putOnSimulatedLine(side, cliLine);
+        if constexpr (std::is_same_v<Side, CliModemOnClock>)
             side.serve(cli);
     }
 
@@ -88,6 +89,7 @@ protected:
     void diffTellsEqualFromDifferent();
     void writeOnlyChangedSendsExactlyTheRowsThatDiffer();
     void logAndFlash();
+    void flashDryRunTellsTheDatesAndSendsNoneOfTheImage();
     void interruptedReadAndFlashLeaveTheModemUsable();
 
     Side side;
@@ -284,6 +286,45 @@ void CliCommandsOn<Side>::logAndFlash()
     EXPECT_EQ(side.modem().flashedImage(), older);
 }
 
+// A dry run reads the flash's date and leaves the loader: whatever the
+// dates, none of the image reaches the modem. After a real flash the flash
+// carries the image's date.
+template <class Side>
+void CliCommandsOn<Side>::flashDryRunTellsTheDatesAndSendsNoneOfTheImage()
+{
+    side.modem().flash.date = QDate(2025, 6, 1);
+    struct Case
+    {
+        const char *name;
+        QDate date;
+    };
+    for (const Case &c : {Case{"newer.kr3", QDate(2025, 7, 1)}, Case{"same.kr3", QDate(2025, 6, 1)},
+                          Case{"older.kr3", QDate(2024, 3, 1)}}) {
+        SCOPED_TRACE(c.name);
+        const QByteArray image = test::firmwareImage(4096, c.date);
+        test::writeFile(file(c.name), image);
+        side.received.clear();
+        ASSERT_EQ(run({QStringLiteral("flash"), file(c.name), QStringLiteral("--dry-run"), QStringLiteral("--json")}), 0)
+            << text(cli.errors());
+        const QJsonObject result = QJsonDocument::fromJson(cli.out.data()).object();
+        EXPECT_EQ(result.value(QStringLiteral("image_date")).toString(), c.date.toString(Qt::ISODate));
+        EXPECT_EQ(result.value(QStringLiteral("flash_date")).toString(), QStringLiteral("2025-06-01"));
+        EXPECT_EQ(result.value(QStringLiteral("flashed")), QJsonValue(false));
+        EXPECT_TRUE(side.modem().flashedImage().isEmpty());
+        EXPECT_FALSE(side.received.contains(image.mid(16, 64)));
+        ASSERT_EQ(run({QStringLiteral("identify")}), 0) << text(cli.errors());
+    }
+
+    ASSERT_EQ(run({QStringLiteral("flash"), file("newer.kr3"), QStringLiteral("--json")}), 0) << text(cli.errors());
+    const QJsonObject flashed = QJsonDocument::fromJson(cli.out.data()).object();
+    EXPECT_EQ(flashed.value(QStringLiteral("flash_date")).toString(), QStringLiteral("2025-06-01"));
+    EXPECT_EQ(flashed.value(QStringLiteral("flashed")), QJsonValue(true));
+    ASSERT_EQ(run({QStringLiteral("flash"), file("newer.kr3"), QStringLiteral("--dry-run")}), 0) << text(cli.errors());
+    EXPECT_TRUE(cli.output().contains(QRegularExpression(QStringLiteral("flash_date +2025-07-01\n"))))
+        << text(cli.output());
+    EXPECT_TRUE(cli.output().contains(QRegularExpression(QStringLiteral("flashed +no\n")))) << text(cli.output());
+}
+
 // Ctrl-C ends a read and a flash through their end paths; the modem answers
 // the next command.
 template <class Side>
@@ -312,8 +353,8 @@ void CliCommandsOn<Side>::interruptedReadAndFlashLeaveTheModemUsable()
     EXPECT_EQ(side.modem().flashedImage(), image);
 }
 
-using CliCommands = CliCommandsOn<SimModemSide>;
-using CliCommandsOnClock = CliCommandsOn<ClockModemSide>;
+using CliCommands = CliCommandsOn<CliModemOnSocket>;
+using CliCommandsOnClock = CliCommandsOn<CliModemOnClock>;
 
 // In real time: the log download and the flash, data both ways over TCP and
 // over the pseudo-terminal.
@@ -337,6 +378,11 @@ TEST_P(CliCommandsOnClock, DiffTellsEqualFromDifferent)
 TEST_P(CliCommandsOnClock, WriteOnlyChangedSendsExactlyTheRowsThatDiffer)
 {
     writeOnlyChangedSendsExactlyTheRowsThatDiffer();
+}
+
+TEST_P(CliCommandsOnClock, FlashDryRunTellsTheDatesAndSendsNoneOfTheImage)
+{
+    flashDryRunTellsTheDatesAndSendsNoneOfTheImage();
 }
 
 TEST_P(CliCommandsOnClock, InterruptedReadAndFlashLeaveTheModemUsable)

@@ -8,6 +8,7 @@
 #include "cli/modemcommand.h"
 #include "modemcmd/identmask.h"
 #include "params/setfile.h"
+#include "support/testmodem.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -23,7 +24,7 @@ namespace {
 
 using test::CliRun;
 using test::LinkKind;
-using test::SimModemSide;
+using test::CliModemOnSocket;
 using test::text;
 
 // A TCP port on 127.0.0.1 where nobody listens.
@@ -42,8 +43,8 @@ QStringList lan(quint16 port)
 struct ExitCodeCase
 {
     const char *name;
-    std::function<void(SimModemSide &)> setUp;
-    std::function<QStringList(SimModemSide &, CliRun &)> arguments;
+    std::function<void(CliModemOnSocket &)> setUp;
+    std::function<QStringList(CliModemOnSocket &, CliRun &)> arguments;
     int code;
     const char *errorPart;
 };
@@ -53,46 +54,46 @@ void PrintTo(const ExitCodeCase &c, std::ostream *out)
     *out << c.name;
 }
 
-QStringList words(SimModemSide &side, std::initializer_list<QString> list)
+QStringList words(CliModemOnSocket &side, std::initializer_list<QString> list)
 {
     return side.link(LinkKind::Lan) + QStringList(list);
 }
 
 const ExitCodeCase exitCodeCases[] = {
-    {"RefusedCommand", [](SimModemSide &side) { side.modem().faults.refusedCommands = {"BKchr"}; },
-     [](SimModemSide &side, CliRun &) { return words(side, {QStringLiteral("read")}); }, 1, "ERROR message response"},
-    {"UnknownModel", [](SimModemSide &side) { side.modem().identity.modelLetter = 'Z'; },
-     [](SimModemSide &side, CliRun &) { return words(side, {QStringLiteral("identify")}); }, 1, "no known modem answered"},
-    {"Usage", nullptr, [](SimModemSide &side, CliRun &) { return words(side, {QStringLiteral("identify"), QStringLiteral("--store")}); },
+    {"RefusedCommand", [](CliModemOnSocket &side) { side.modem().faults.refusedCommands = {"BKchr"}; },
+     [](CliModemOnSocket &side, CliRun &) { return words(side, {QStringLiteral("read")}); }, 1, "ERROR message response"},
+    {"UnknownModel", [](CliModemOnSocket &side) { side.modem().identity.modelLetter = 'Z'; },
+     [](CliModemOnSocket &side, CliRun &) { return words(side, {QStringLiteral("identify")}); }, 1, "no known modem answered"},
+    {"Usage", nullptr, [](CliModemOnSocket &side, CliRun &) { return words(side, {QStringLiteral("identify"), QStringLiteral("--store")}); },
      2, "--store does not go with identify"},
-    {"NoLinkAnywhere", nullptr, [](SimModemSide &, CliRun &) { return QStringList{QStringLiteral("identify")}; }, 2, "no link"},
-    {"ClosedPort", nullptr, [](SimModemSide &, CliRun &) { return lan(closedPort()) + QStringList{QStringLiteral("identify")}; }, 3,
+    {"NoLinkAnywhere", nullptr, [](CliModemOnSocket &, CliRun &) { return QStringList{QStringLiteral("identify")}; }, 2, "no link"},
+    {"ClosedPort", nullptr, [](CliModemOnSocket &, CliRun &) { return lan(closedPort()) + QStringList{QStringLiteral("identify")}; }, 3,
      "the link could not be opened"},
     {"NoSerialDevice", nullptr,
-     [](SimModemSide &, CliRun &cli) {
+     [](CliModemOnSocket &, CliRun &cli) {
          return QStringList{QStringLiteral("--serial"), cli.file(QStringLiteral("no-such-tty")), QStringLiteral("read")};
      },
      3, "the link could not be opened"},
-    {"DroppedLink", [](SimModemSide &side) { side.modem().faults.dropAfterCommands = 40; },
-     [](SimModemSide &side, CliRun &) { return words(side, {QStringLiteral("read")}); }, 3, "the link dropped"},
-    {"SilentCommand", [](SimModemSide &side) { side.modem().faults.silentCommands = {"BKchr"}; },
-     [](SimModemSide &side, CliRun &) { return words(side, {QStringLiteral("read")}); }, 4, "did not answer in time"},
+    {"DroppedLink", [](CliModemOnSocket &side) { side.modem().faults.dropAfterCommands = 40; },
+     [](CliModemOnSocket &side, CliRun &) { return words(side, {QStringLiteral("read")}); }, 3, "the link dropped"},
+    {"SilentCommand", [](CliModemOnSocket &side) { side.modem().faults.silentCommands = {"BKchr"}; },
+     [](CliModemOnSocket &side, CliRun &) { return words(side, {QStringLiteral("read")}); }, 4, "did not answer in time"},
     {"MissingSetFile", nullptr,
-     [](SimModemSide &side, CliRun &cli) { return words(side, {QStringLiteral("write"), cli.file(QStringLiteral("none.setk330"))}); },
+     [](CliModemOnSocket &side, CliRun &cli) { return words(side, {QStringLiteral("write"), cli.file(QStringLiteral("none.setk330"))}); },
      5, "none.setk330: Input Datei nicht gefunden"},
     {"UnwritableOutput", nullptr,
-     [](SimModemSide &side, CliRun &cli) {
+     [](CliModemOnSocket &side, CliRun &cli) {
          return words(side, {QStringLiteral("read"), QStringLiteral("--out"), cli.file(QStringLiteral("no/such/folder/x.csv"))});
      },
      5, "x.csv"},
     {"ImageOfAnotherModel", nullptr,
-     [](SimModemSide &side, CliRun &cli) {
+     [](CliModemOnSocket &side, CliRun &cli) {
          test::writeFile(cli.file(QStringLiteral("image.km1")), test::firmwareImage(512, QDate(2025, 6, 1)));
          return words(side, {QStringLiteral("flash"), cli.file(QStringLiteral("image.km1"))});
      },
-     5, "flash failed"},
+     5, "flash refused: the file"},
     {"MissingKeyFile", nullptr,
-     [](SimModemSide &side, CliRun &cli) {
+     [](CliModemOnSocket &side, CliRun &cli) {
          return words(side, {QStringLiteral("aes-key"), QStringLiteral("--from-file"), cli.file(QStringLiteral("none.key"))});
      },
      5, "cannot be read"},
@@ -104,7 +105,7 @@ class CliExitCodes : public ::testing::TestWithParam<ExitCodeCase>
 
 TEST_P(CliExitCodes, EachFailureHasItsCode)
 {
-    SimModemSide side;
+    CliModemOnSocket side;
     CliRun cli;
     if (GetParam().setUp)
         GetParam().setUp(side);
@@ -129,13 +130,12 @@ TEST(CliExitCode, ASilentModemIsATimeOut)
 // Another job holds the modem: the command is refused before it sends anything.
 TEST(CliExitCode, ABusyModemRefusesTheCommand)
 {
-    SimModemSide side;
-    ParameterDescriptions descriptions;
+    CliModemOnSocket side;
     cli::LinkTarget target;
     target.kind = clLan;
     target.host = QStringLiteral("127.0.0.1");
     target.port = side.simulator.telnetPort();
-    cli::ModemStation station(target, {defaultIdentificationMask, defaultSetFileSeed, QString()}, descriptions, {});
+    cli::ModemStation station(target, test::testModemSetup(), test::testDescriptions(), {});
     QBuffer out;
     QBuffer err;
     out.open(QIODevice::ReadWrite);
@@ -144,7 +144,9 @@ TEST(CliExitCode, ABusyModemRefusesTheCommand)
     cli::CommandLine line;
     line.command = cli::Command::Identify;
     bool detected = false;
-    ASSERT_TRUE(station.identifier.checkModem(QStringLiteral("OTHER JOB"), [&detected](bool yes) { detected = yes; }));
+    GateJob &other = station.modem.tools().versionJob();
+    QObject::connect(&other, &GateJob::finished, [&detected](const JobResult &result) { detected = result.isDone(); });
+    ASSERT_TRUE(other.check(QStringLiteral("OTHER JOB")));
     const auto command = cli::createModemCommand(station, line, console);
     command->start();
     ASSERT_TRUE(test::waitFor([&] { return command->isFinished(); }));
@@ -154,15 +156,15 @@ TEST(CliExitCode, ABusyModemRefusesTheCommand)
 }
 
 // aes-key and the terminal on both links of a modem on a line like a real one.
-class CliOnRealLine : public ::testing::TestWithParam<LinkKind>
+class CliOnSimulatedLine : public ::testing::TestWithParam<LinkKind>
 {
 protected:
-    CliOnRealLine() { test::putOnRealLine(side.simulator, {.latencyMs = 30, .jitterMs = 5, .chatterIntervalMs = 100}); }
-    SimModemSide side;
+    CliOnSimulatedLine() { test::putOnSimulatedLine(side.simulator, {.latencyMs = 30, .jitterMs = 5, .chatterIntervalMs = 100}); }
+    CliModemOnSocket side;
     CliRun cli;
 };
 
-TEST_P(CliOnRealLine, TheAesKeyGoesToTheModemAndNowhereElse)
+TEST_P(CliOnSimulatedLine, TheAesKeyGoesToTheModemAndNowhereElse)
 {
     const QByteArray key = "00112233445566778899AABBCCDDEEFF";
     test::writeFile(cli.file(QStringLiteral("aes.key")), key + "\n");
@@ -178,7 +180,7 @@ TEST_P(CliOnRealLine, TheAesKeyGoesToTheModemAndNowhereElse)
 
 // Piped input goes to the modem as it is; once it ends, the modem's answers
 // come, then the command ends.
-TEST_P(CliOnRealLine, PipedInputReachesTheModemAndItsAnswersComeOut)
+TEST_P(CliOnSimulatedLine, PipedInputReachesTheModemAndItsAnswersComeOut)
 {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
@@ -191,7 +193,7 @@ TEST_P(CliOnRealLine, PipedInputReachesTheModemAndItsAnswersComeOut)
     EXPECT_TRUE(cli.output().contains(QStringLiteral("#0:H#1:2.16"))) << text(cli.output());
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, CliOnRealLine, ::testing::Values(LinkKind::Lan, LinkKind::Serial), test::linkTestName);
+INSTANTIATE_TEST_SUITE_P(Links, CliOnSimulatedLine, ::testing::Values(LinkKind::Lan, LinkKind::Serial), test::linkTestName);
 
 TEST(CliConvert, SetFileToJsonToCsvAndBackIsTheSameFile)
 {
@@ -233,7 +235,7 @@ TEST(CliWrite, ADryRunOfAWholeFilePrintsItsCommands)
 
 TEST(CliDiscover, FindsTheModemThatAnswersAndTimesOutWithoutOne)
 {
-    SimModemSide side;
+    CliModemOnSocket side;
     ASSERT_TRUE(side.simulator.startDiscovery(0));
     CliRun cli;
     const QString to = QStringLiteral("127.0.0.1:%1").arg(side.simulator.discovery().port());
@@ -262,7 +264,7 @@ TEST(CliTerminal, AClosedPortIsALinkError)
 
 TEST(CliTerminal, CtrlRightBracketEnds)
 {
-    SimModemSide side;
+    CliModemOnSocket side;
     CliRun cli;
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
@@ -327,11 +329,11 @@ void runFleetWithADeadModem(CliRun &cli, const QStringList &links)
 // event loop.
 TEST(CliFleet, AModemThatFailsNeverStopsTheOthers)
 {
-    std::vector<std::unique_ptr<SimModemSide>> sides;
+    std::vector<std::unique_ptr<CliModemOnSocket>> sides;
     for (int i = 0; i < 4; ++i) {
-        sides.push_back(std::make_unique<SimModemSide>());
+        sides.push_back(std::make_unique<CliModemOnSocket>());
         sides.back()->modem().identity.serialNumber = "KR3301000" + QByteArray::number(i);
-        test::putOnRealLine(sides.back()->simulator, {.latencyMs = 5, .chatterIntervalMs = 200});
+        test::putOnSimulatedLine(sides.back()->simulator, {.latencyMs = 5, .chatterIntervalMs = 200});
     }
     QStringList links;
     for (int i = 0; i < 3; ++i)
@@ -347,13 +349,56 @@ TEST(CliFleetOnClock, AModemThatFailsNeverStopsTheOthers)
 {
     const QStringList modems = {QStringLiteral("127.0.0.1:7000"), QStringLiteral("127.0.0.1:7001"),
                                 QStringLiteral("127.0.0.1:7002"), QStringLiteral("serial:/dev/ttySIM3")};
-    test::ClockFleet fleet;
+    test::CliFleetOnClock fleet;
     for (int i = 0; i < 4; ++i)
         fleet.add(modems[i], {.latencyMs = 5, .chatterIntervalMs = 200}).modem.identity.serialNumber =
             "KR3301000" + QByteArray::number(i);
     CliRun cli;
     fleet.serve(cli);
     runFleetWithADeadModem(cli, modems.mid(0, 3) << QStringLiteral("127.0.0.1:7099") << modems[3]);
+}
+
+// Two lines that reach one modem, or names that give the same files, end
+// the run before any link opens: a usage error.
+TEST(CliFleetOnClock, ALineThatRepeatsAModemOrAnOutputNameIsRefusedBeforeAnythingRuns)
+{
+    test::CliFleetOnClock fleet;
+    fleet.add(QStringLiteral("127.0.0.1:7000"), {});
+    fleet.add(QStringLiteral("127.0.0.1:7001"), {});
+    for (const char *list : {"127.0.0.1:7000 a\n127.0.0.1:7001 b\n127.0.0.1 c\n127.0.0.1:7000 d\n",
+                             "127.0.0.1:7000 hf#1\n127.0.0.1:7001 hf_1\n"}) {
+        SCOPED_TRACE(list);
+        CliRun cli;
+        fleet.serve(cli);
+        test::writeFile(cli.file(QStringLiteral("station.txt")), list);
+        EXPECT_EQ(cli.run({QStringLiteral("fleet"), cli.file(QStringLiteral("station.txt")), QStringLiteral("read"),
+                           QStringLiteral("--out-dir"), cli.file(QString())}),
+                  2);
+        EXPECT_TRUE(cli.errors().contains(QStringLiteral("line "))) << text(cli.errors());
+        EXPECT_TRUE(cli.output().isEmpty()) << text(cli.output());
+        for (const auto &[address, modem] : fleet.modems)
+            EXPECT_TRUE(modem->received.isEmpty()) << text(address);
+    }
+}
+
+// A modem that reports a serial number of 300 characters still gets its file.
+TEST(CliFleetOnClock, AVeryLongSerialNumberStillGivesAFile)
+{
+    test::CliFleetOnClock fleet;
+    fleet.add(QStringLiteral("127.0.0.1:7000"), {}).modem.identity.serialNumber = QByteArray(300, 'S');
+    CliRun cli;
+    fleet.serve(cli);
+    test::writeFile(cli.file(QStringLiteral("station.txt")), "127.0.0.1:7000 north\n");
+    const QString outDir = cli.file(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(outDir));
+    ASSERT_EQ(cli.run({QStringLiteral("fleet"), cli.file(QStringLiteral("station.txt")), QStringLiteral("read"),
+                       QStringLiteral("--out-dir"), outDir}),
+              0)
+        << text(cli.errors());
+    const QStringList files = QDir(outDir).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files[0].startsWith(QStringLiteral("north_") + QString(64, u'S') + QStringLiteral("_2.16_"))) << text(files[0]);
+    EXPECT_TRUE(QString::fromUtf8(test::readFile(QDir(outDir).filePath(files[0]))).contains(QStringLiteral("BKchr")));
 }
 
 } // namespace

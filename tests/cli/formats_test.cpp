@@ -3,6 +3,7 @@
 #include "params/setfile.h"
 #include "support/testutil.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -61,6 +62,45 @@ TEST(RowFiles, ASetFileIsTheWindowsOwn)
     EXPECT_EQ(test::readFile(ours), test::readFile(file));
 }
 
+// Each row knows the line it begins on, so a check can name it.
+TEST(RowFiles, RowsKnowTheirLinesInEveryFormat)
+{
+    QTemporaryDir dir;
+    const QString json = dir.filePath(QStringLiteral("rows.json"));
+    test::writeFile(json, "{\n  \"model\": \"KR-330\",\n  \"parameters\": [\n"
+                          "    {\"submenu\": \">\", \"command\": \"BKchr\", \"value\": \"25\"},\n"
+                          "    {\"submenu\": \"x]\\\"{[\", \"command\": \"y\", \"value\": \"\"},\n\n"
+                          "    {\n      \"submenu\": \">\", \"command\": \"MYcall\", \"value\": \"DL1ABC\"\n    }\n  ]\n}\n");
+    const RowsRead fromJson = readRowsFile(json, defaultSetFileSeed);
+    ASSERT_EQ(fromJson.error, QString());
+    ASSERT_EQ(fromJson.rows.size(), 3);
+    EXPECT_EQ(fromJson.rows[1].submenu, QStringLiteral("x]\"{["));
+    EXPECT_EQ((QList<int>{fromJson.rows[0].line, fromJson.rows[1].line, fromJson.rows[2].line}), (QList<int>{4, 5, 7}));
+
+    // Two lists of that name: the lines are not known rather than wrong.
+    const QString twice = dir.filePath(QStringLiteral("twice.json"));
+    test::writeFile(twice, "{\"parameters\": [],\n\"parameters\": [{\"submenu\": \">\", \"command\": \"A\", \"value\": \"1\"}]}");
+    const RowsRead fromTwice = readRowsFile(twice, defaultSetFileSeed);
+    for (const ParameterRow &row : fromTwice.rows)
+        EXPECT_EQ(row.line, 0);
+
+    const QString csv = dir.filePath(QStringLiteral("rows.csv"));
+    test::writeFile(csv, "submenu,command,option,value\r\n>,BKchr,opt,25\r\n\r\n"
+                         "PACket,APRS COmment,opt,\"two\r\nlines\"\n>,MYcall,opt,DL1ABC\r>,Listen,opt,1");
+    const RowsRead fromCsv = readRowsFile(csv, defaultSetFileSeed);
+    ASSERT_EQ(fromCsv.error, QString());
+    ASSERT_EQ(fromCsv.rows.size(), 4);
+    EXPECT_EQ(fromCsv.rows[1].value, QStringLiteral("two\r\nlines"));
+    EXPECT_EQ((QList<int>{fromCsv.rows[0].line, fromCsv.rows[1].line, fromCsv.rows[2].line, fromCsv.rows[3].line}),
+              (QList<int>{2, 4, 6, 7}));
+
+    const QString set = dir.filePath(QStringLiteral("rows.setk330"));
+    ASSERT_EQ(writeRowsFile(set, awkwardRows, nullptr, defaultSetFileSeed), QString());
+    const RowsRead fromSet = readRowsFile(set, defaultSetFileSeed);
+    ASSERT_EQ(fromSet.rows.size(), awkwardRows.size());
+    EXPECT_EQ(fromSet.rows.last().line, awkwardRows.size());
+}
+
 struct BadRowsCase
 {
     const char *name;
@@ -92,6 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BadRowsFile,
     ::testing::Values(BadRowsCase{"CsvWithoutHeader", "a.csv", "BKchr,25\r\n", "does not begin with the line"},
                       BadRowsCase{"CsvShortLine", "a.csv", "submenu,command,option,value\r\n>,BKchr,opt\r\n", "line 2 has 3 fields"},
+                      BadRowsCase{"CsvShortLineAfterALineBreakInAField", "a.csv",
+                                  "submenu,command,option,value\r\n>,A,opt,\"1\n2\"\r\n>,BKchr,opt\r\n", "line 4 has 3 fields"},
                       BadRowsCase{"CsvOpenQuote", "a.csv", "submenu,command,option,value\r\n>,BKchr,opt,\"25\r\n", "not closed"},
                       BadRowsCase{"JsonBroken", "a.json", "{\"parameters\": [", "not JSON"},
                       BadRowsCase{"JsonWithoutParameters", "a.json", "{\"model\": \"KR-330\"}", "no \"parameters\" list"},
@@ -169,7 +211,20 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFleetCase{"ThreeWords", "host name extra\n", "line 1"},
                       BadFleetCase{"SerialWithoutDevice", "serial: x\n", "line 1"},
                       BadFleetCase{"BareIpv6", "::1\n", "line 1"},
-                      BadFleetCase{"NameTwice", "a x\nb x\n", "line 2: the name \"x\" is given twice"}),
+                      BadFleetCase{"NameTwice", "a x\nb x\n", "line 2: the name \"x\" is given twice"},
+                      BadFleetCase{"SameAddressTwice", "192.0.2.1 a\n\n192.0.2.1:3000 b\n",
+                                   "line 3: 192.0.2.1:3000 is the modem of line 1 already"},
+                      BadFleetCase{"SameHostInAnotherCase", "Modem.local:4000 a\nmodem.LOCAL:4000 b\n", "line 2: "},
+                      BadFleetCase{"SameIpv6AddressWrittenAnotherWay", "[::1]:3001 a\n[0:0::1]:3001 b\n", "line 2: "},
+                      BadFleetCase{"SameSerialDeviceTwice", "serial:/dev/ttyUSB0 a\nserial:/dev/../dev/ttyUSB0 b\n",
+                                   "line 2: serial:/dev/../dev/ttyUSB0 is the modem of line 1 already"},
+                      BadFleetCase{"NamesGivingTheSameFiles", "192.0.2.1 hf#1\n192.0.2.2 hf_1\n",
+                                   "line 2: the name \"hf_1\" gives the same output files as the name on line 1 (\"hf_1\")"},
+                      BadFleetCase{"NamesDifferingInCaseOnly", "192.0.2.1 North\n192.0.2.2 north\n", "line 2: the name"},
+                      BadFleetCase{"LongNamesCutToTheSame",
+                                   "192.0.2.1 aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa1\n"
+                                   "192.0.2.2 aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa2\n",
+                                   "line 2: the name"}),
     [](const ::testing::TestParamInfo<BadFleetCase> &p) { return std::string(p.param.name); });
 
 TEST(FleetList, NamesBecomeSafeFileNameParts)
@@ -178,6 +233,28 @@ TEST(FleetList, NamesBecomeSafeFileNameParts)
     EXPECT_EQ(fileNamePart(QStringLiteral("../etc/passwd")), QStringLiteral("_.._etc_passwd"));
     EXPECT_EQ(fileNamePart(QStringLiteral("a b/c:d")), QStringLiteral("a_b_c_d"));
     EXPECT_EQ(fileNamePart(QString()), QStringLiteral("_"));
+    EXPECT_EQ(fileNamePart(QString(300, u'x')).size(), 64);
+}
+
+// A file name that fits every file system however long what the modem
+// reports, and never one that is there already.
+TEST(FleetList, OutputFilesAreShortAndNeverReplaceOneThatIsThere)
+{
+    QTemporaryDir dir;
+    const QString serial(300, u'S');
+    const QString first = fleetOutputFile(dir.path(), QStringLiteral("north"), serial, QStringLiteral("2.16\x1b[2J"),
+                                          QStringLiteral("20250301-140209"), QStringLiteral("setk330"));
+    const QString name = QFileInfo(first).fileName();
+    EXPECT_TRUE(name.startsWith(QStringLiteral("north_") + QString(64, u'S') + QStringLiteral("_2.16__2J_20250301-140209")))
+        << name.toStdString();
+    EXPECT_TRUE(name.endsWith(QStringLiteral(".setk330")));
+    EXPECT_LE(QFile::encodeName(name).size(), 255);
+    test::writeFile(first, "the first modem's");
+    ASSERT_TRUE(QFile::exists(first));
+    const QString second = fleetOutputFile(dir.path(), QStringLiteral("north"), serial, QStringLiteral("2.16\x1b[2J"),
+                                           QStringLiteral("20250301-140209"), QStringLiteral("setk330"));
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(second.endsWith(QStringLiteral("_20250301-140209-2.setk330"))) << second.toStdString();
 }
 
 } // namespace

@@ -14,7 +14,7 @@ namespace {
 struct QuestionCase
 {
     const char *name;
-    const char *question;
+    Question question;
     AnswerPolicy allowed;
     bool answerWhenAllowed;
     bool answerWhenNot;
@@ -27,13 +27,12 @@ void PrintTo(const QuestionCase &c, std::ostream *out)
 }
 
 const std::vector<QuestionCase> questions = {
-    {"Store", "Do you want store all parameters in internal non-volatile memory?", {.store = true}, true, false, "--store"},
+    {"Store", Question::StoreSettings, {.store = true}, true, false, "--store"},
     // "Do you want abort?": going on is "no".
-    {"OlderImage", "Flash time stamp higher or the same then file time stamp!\n\rDo you want abort?", {.yesOlder = true}, false,
-     true, "--yes-older"},
-    {"UnknownFlashDate", "Unknown flash time stamp!\n\rDo you want abort?", {.yesOlder = true}, false, true, "--yes-older"},
-    {"SaveLog", "Do you want save log file now?", {}, true, true, ""},
-    {"AesKey", "Please copy the AES key to the clipboard now!\n\rComplete the process?", {}, true, true, ""},
+    {"OlderImage", Question::AbortNotNewerImage, {.yesOlder = true}, false, true, "--yes-older"},
+    {"UnknownFlashDate", Question::AbortUnknownFlashDate, {.yesOlder = true}, false, true, "--yes-older"},
+    {"SaveLog", Question::SaveLog, {}, true, true, ""},
+    {"AesKey", Question::AesKeyReady, {}, true, true, ""},
 };
 
 class PolicyQuestion : public ::testing::TestWithParam<QuestionCase>
@@ -47,11 +46,13 @@ TEST_P(PolicyQuestion, IsAnsweredByItsFlag)
         SCOPED_TRACE(withFlag ? "with the flag" : "without it");
         PolicyDialogs dialogs(withFlag ? c.allowed : AnswerPolicy{});
         std::optional<bool> answer;
-        dialogs.ask(QString::fromLatin1(c.question), [&answer](bool yes) { answer = yes; });
+        // Answered by what the question is, whatever its words.
+        dialogs.ask(c.question, QStringLiteral("Whatever the job says"), [&answer](bool yes) { answer = yes; });
         ASSERT_TRUE(answer.has_value());
         EXPECT_EQ(*answer, withFlag ? c.answerWhenAllowed : c.answerWhenNot);
         const bool flagMissing = !withFlag && c.flag[0] != '\0';
         EXPECT_EQ(dialogs.missingFlags(), flagMissing ? QStringList{QLatin1String(c.flag)} : QStringList());
+        EXPECT_EQ(dialogs.lackedFlagFor(c.question), flagMissing);
         EXPECT_TRUE(dialogs.unknownQuestions().isEmpty());
     }
 }
@@ -59,19 +60,20 @@ TEST_P(PolicyQuestion, IsAnsweredByItsFlag)
 INSTANTIATE_TEST_SUITE_P(Questions, PolicyQuestion, ::testing::ValuesIn(questions),
                          [](const ::testing::TestParamInfo<QuestionCase> &p) { return std::string(p.param.name); });
 
-// Nothing says which answer would change nothing: the question stays open
-// and the command is told to end the job.
+// The window's own questions (a change not written, dropping changes before
+// a read) have no flag: the question stays open and the command is told to
+// end the job.
 TEST(PolicyDialogs, AQuestionNoFlagAnswersStaysOpen)
 {
     PolicyDialogs dialogs({.store = true, .yesOlder = true});
     QStringList told;
     QObject::connect(&dialogs, &PolicyDialogs::unanswerable, [&told](const QString &q) { told.append(q); });
     bool answered = false;
-    dialogs.ask(QStringLiteral("Erase the flash?"), [&answered](bool) { answered = true; });
+    dialogs.ask(Question::DropUnwrittenChanges, QStringLiteral("Drop the changes?"), [&answered](bool) { answered = true; });
     EXPECT_FALSE(answered);
-    EXPECT_EQ(told, QStringList{QStringLiteral("Erase the flash?")});
-    EXPECT_EQ(dialogs.unknownQuestions(), told);
+    EXPECT_EQ(told, QStringList{QStringLiteral("Drop the changes?")});
     EXPECT_FALSE(dialogs.confirmBox(QStringLiteral("Format?")));
+    EXPECT_EQ(dialogs.unknownQuestions(), (QStringList{QStringLiteral("Drop the changes?"), QStringLiteral("Format?")}));
 }
 
 TEST(PolicyDialogs, AFileDialogIsAnsweredOnceAndTheClipboardForgets)

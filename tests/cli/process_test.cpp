@@ -15,7 +15,7 @@ namespace z7 {
 namespace {
 
 using test::LinkKind;
-using test::SimModemSide;
+using test::CliModemOnSocket;
 using test::text;
 using test::waitFor;
 
@@ -85,7 +85,7 @@ TEST(Z7cliProgram, HelpAndUsage)
 
 TEST(Z7cliProgram, IdentifiesTheModemAndSaysWhenTheLinkFails)
 {
-    SimModemSide side;
+    CliModemOnSocket side;
     Z7cli identify(side.link(LinkKind::Lan) + QStringList{QStringLiteral("identify")});
     ASSERT_EQ(identify.run(), 0) << text(identify.errText);
     EXPECT_TRUE(identify.outText.contains(QStringLiteral("KR33012345"))) << text(identify.outText);
@@ -100,8 +100,8 @@ TEST(Z7cliProgram, IdentifiesTheModemAndSaysWhenTheLinkFails)
 class Z7cliInterrupted : public ::testing::TestWithParam<LinkKind>
 {
 protected:
-    Z7cliInterrupted() { test::putOnRealLine(side.simulator, {.latencyMs = 30, .chatterIntervalMs = 100}); }
-    SimModemSide side;
+    Z7cliInterrupted() { test::putOnSimulatedLine(side.simulator, {.latencyMs = 30, .chatterIntervalMs = 100}); }
+    CliModemOnSocket side;
 };
 
 // SIGINT ends the job through its end path: exit code 6, and the modem
@@ -170,7 +170,7 @@ public:
 // as it was before.
 TEST(Z7cliTerminal, RawKeysGoToTheModemAndCtrlRightBracketEnds)
 {
-    SimModemSide side;
+    CliModemOnSocket side;
     TypingTerminal tty;
     ASSERT_FALSE(tty.path.isEmpty());
     Z7cli terminal(side.link(LinkKind::Lan) + QStringList{QStringLiteral("terminal")});
@@ -191,7 +191,7 @@ TEST(Z7cliTerminal, RawKeysGoToTheModemAndCtrlRightBracketEnds)
 
 TEST(Z7cliTerminal, ASignalEndsItAndTheTerminalIsRestored)
 {
-    SimModemSide side;
+    CliModemOnSocket side;
     TypingTerminal tty;
     Z7cli terminal(side.link(LinkKind::Lan) + QStringList{QStringLiteral("terminal")});
     terminal.start(tty.path);

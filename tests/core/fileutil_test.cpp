@@ -1,4 +1,5 @@
 #include "core/fileutil.h"
+#include "support/testutil.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,24 +35,57 @@ TEST_F(FileUtilTest, ForcePathFailsBelowAFileAndOnRelativePaths)
     EXPECT_FALSE(forcePath(QStringLiteral("relative/path")));
 }
 
-TEST_F(FileUtilTest, SaveTextAsBytesWritesTheLowBytesUnchanged)
+TEST_F(FileUtilTest, SaveTextAsBytesWritesTheLatin1BytesUnchanged)
 {
     QString text;
     for (int c = 0; c < 256; ++c)
         text += QChar(c);
-    text += QChar(0x141);  // only its low 8 bits (0x41) are written
+    // Characters without a Latin-1 byte are never cut to their low 8 bits
+    // (0x41 "A", 0x0D CR): each becomes "?".
+    text += QChar(0x141);
+    text += QChar(0x10D);
     const QString name = path(QStringLiteral("log.txt"));
     saveTextAsBytes(text, name);
     QFile file(name);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
-    ASSERT_EQ(bytes.size(), 257);
+    ASSERT_EQ(bytes.size(), 258);
     for (int c = 0; c < 256; ++c)
         EXPECT_EQ(static_cast<unsigned char>(bytes[c]), c);
-    EXPECT_EQ(bytes[256], 'A');
+    EXPECT_EQ(bytes.mid(256), "??");
 
     saveTextAsBytes(QString(), name);
     EXPECT_EQ(QFileInfo(name).size(), 0);
+}
+
+// The program's private folders and files: the owner's only, also when
+// they were there before with other rights.
+TEST_F(FileUtilTest, PrivateFoldersAndFilesAreTheOwnersOnly)
+{
+    const QString folder = path(QStringLiteral("app/log"));
+    ASSERT_TRUE(makePrivateFolder(folder));
+    EXPECT_EQ(test::fileMode(folder), 0700U);
+    EXPECT_EQ(test::fileMode(path(QStringLiteral("app"))), 0700U);   // made for it, so private too
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                                  | QFile::ExeOther));
+    ASSERT_TRUE(makePrivateFolder(folder));
+    EXPECT_EQ(test::fileMode(folder), 0700U);
+
+    const QString saved = path(QStringLiteral("app/log/saved.txt"));
+    test::writeFile(saved, "before");
+    ASSERT_TRUE(QFile::setPermissions(saved, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    savePrivateBytes("after", saved);
+    EXPECT_EQ(test::readFile(saved), QByteArray("after"));
+    EXPECT_EQ(test::fileMode(saved), 0600U);
+    savePrivateBytes("new", path(QStringLiteral("app/log/new.txt")));
+    EXPECT_EQ(test::fileMode(path(QStringLiteral("app/log/new.txt"))), 0600U);
+
+    QFile opened(path(QStringLiteral("app/log/opened.txt")));
+    ASSERT_TRUE(openPrivateFile(opened, QIODevice::WriteOnly | QIODevice::NewOnly));
+    EXPECT_EQ(test::fileMode(opened.fileName()), 0600U);
+
+    test::writeFile(path(QStringLiteral("plain")), "a file where the folder should be");
+    EXPECT_FALSE(makePrivateFolder(path(QStringLiteral("plain/sub"))));
 }
 
 TEST_F(FileUtilTest, SaveTextAsBytesRaisesWithTheSystemText)

@@ -1,3 +1,4 @@
+#include "core/modemtext.h"
 #include "core/textutil.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,23 @@ TEST(EscapedForDisplay, ControlsAndDirectionMarksBecomeVisibleEscapes)
     };
     for (const auto &c : cases)
         EXPECT_EQ(escapedForDisplay(c.input), c.shown) << c.input.toStdString();
+}
+
+// What goes to the modem is one byte per character: a character without a
+// Latin-1 byte is refused, never cut to its low 8 bits (U+010D would be CR).
+TEST(ModemText, NoCharacterIsEverCutToItsLowByte)
+{
+    QString latin1;
+    for (int c = 0; c < 256; ++c)
+        latin1 += QChar(c);
+    ASSERT_TRUE(modemBytes(latin1).has_value());
+    EXPECT_EQ(fromModem(*modemBytes(latin1)), latin1);
+    EXPECT_EQ(toModem(latin1), *modemBytes(latin1));
+    for (const QString &wide : {QStringLiteral("ok\u010DSAP"), QStringLiteral("\u011B"), QStringLiteral("\U0001F600")}) {
+        EXPECT_FALSE(modemBytes(wide).has_value()) << wide.toStdString();
+        EXPECT_FALSE(toModem(wide).contains('\r'));
+    }
+    EXPECT_EQ(toModem(QStringLiteral("ok\u010DSAP")), QByteArray("ok?SAP"));
 }
 
 } // namespace

@@ -6,8 +6,8 @@
 #include "firmware/webupdate.h"
 #include "modemcmd/identification.h"
 #include "modemcmd/identmask.h"
-#include "support/simlink.h"
-#include "support/simonclock.h"
+#include "support/simmodemonsocket.h"
+#include "support/simmodemonclock.h"
 
 #include <QLabel>
 #include <QTemporaryDir>
@@ -55,12 +55,14 @@ inline QString capitalised(QString reason)
 
 // A firmware update against the simulated KR-330 (flash AT29C020 dated
 // 15 January 2024) with the FIRMWARE page showing it, and what it shows
-// recorded; the modem reached through `Sim` (SimLink: over TCP or its
-// pseudo-terminal; ClockSimLink: straight, on the hand-driven clock).
+// recorded; the modem reached through `Sim` (SimModemOnSocket: over TCP or its
+// pseudo-terminal; SimModemOnClock: straight, on the hand-driven clock).
 template <class Sim>
 class FirmwareParts
 {
 public:
+    using Ms = typename Sim::Ms;
+
     explicit FirmwareParts(LinkKind kind)
         : sim(kind)
     {
@@ -81,11 +83,11 @@ public:
     }
 
     // Connects, starts the update and waits for its end.
-    bool run(const QString &file, int timeoutMs = 30000)
+    bool run(const QString &file, Ms limit = Ms{30000})
     {
         if (!sim.connect() || !update.startUpdate(file))
             return false;
-        return sim.runUntil([this] { return !update.isRunning(); }, timeoutMs);
+        return sim.runUntil([this] { return !update.isRunning(); }, limit);
     }
 
     // The end path ran once: file closed (and free for the next update),
@@ -97,7 +99,7 @@ public:
         EXPECT_EQ(update.state(), sufEnd);
         EXPECT_EQ(finishedCount, 1);
         EXPECT_FALSE(update.imageOpen());
-        EXPECT_EQ(update.session(), nullptr);
+        EXPECT_FALSE(update.isRunning());
         EXPECT_FALSE(sim.link.conversation().isBusy());
         FirmwareImage again;
         EXPECT_EQ(again.open(file, ".kr3"), FirmwareImage::Check::Ok);
@@ -109,7 +111,7 @@ public:
         sim.terminal.clear();
         if (!sim.type("ANotch"))
             return false;
-        return sim.runUntil([this] { return sim.terminal.endsWith("ANotch: OFF\r\ncmd: "); }, 5000);
+        return sim.runUntil([this] { return sim.terminal.endsWith("ANotch: OFF\r\ncmd: "); }, Ms{5000});
     }
 
     // Whether what the modem got is seen: over Telnet, or on the clock on either link.
@@ -137,7 +139,7 @@ public:
     // what it means for the modem's flash.
     void expectResult(UpdateResult::Kind kind)
     {
-        const UpdateResult &result = update.result();
+        const UpdateResult &result = update.updateResult();
         EXPECT_EQ(result.kind(), kind);
         EXPECT_EQ(pageLabel("lblUpdResult"), result.text());
         ASSERT_FALSE(sim.dialogs.boxes.isEmpty());
@@ -154,15 +156,15 @@ public:
         }
     }
 
-    static constexpr bool onClock = std::is_same_v<Sim, ClockSimLink>;
+    static constexpr bool onClock = std::is_same_v<Sim, SimModemOnClock>;
 
     QTemporaryDir dir;
     Sim sim;
-    ModemIdentifier identifier{sim.link, sim.log, sim.dialogs, defaultIdentificationMask};
-    FirmwareUpdate update{sim.link, identifier, sim.dialogs, sim.log};
+    ModemIdentifier &identifier = sim.modem.identifier();
+    FirmwareUpdate &update = sim.modem.firmware();
     BusyLock busy;
     WebUpdate web{QString(), dir.filePath(QStringLiteral("webupdate/")), sim.log};
-    FirmwarePage page{{web, update, sim.link, identifier, busy, sim.dialogs, sim.log, QString()}};
+    FirmwarePage page{{web, update, sim.modem.jobs(), busy, QString()}};
     QStringList statuses;
     QStringList progressTexts;
     QList<int> positions;
@@ -170,8 +172,8 @@ public:
     int finishedCount = 0;
 };
 
-using FirmwareFixture = FirmwareParts<SimLink>;
-using ClockFirmwareFixture = FirmwareParts<ClockSimLink>;
+using FirmwareOnSocketFixture = FirmwareParts<SimModemOnSocket>;
+using FirmwareOnClockFixture = FirmwareParts<SimModemOnClock>;
 
 inline const QDate imageDate(2025, 6, 1);   // newer than the simulated flash
 

@@ -8,10 +8,11 @@
 #include "modemcmd/identification.h"
 #include "modemcmd/identmask.h"
 #include "support/jobs.h"
-#include "support/simonclock.h"
+#include "support/simmodemonclock.h"
 #include "webfixture.h"
 
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -48,7 +49,7 @@ protected:
     {
         webUpdate = std::make_unique<WebUpdate>(setting.value_or(web.server.baseUrl()), webFolder(), sim.log);
         page = std::make_unique<FirmwarePage>(FirmwarePage::Services{
-            *webUpdate, update, sim.link, identifier, busy, sim.dialogs, sim.log, app.filePath(QStringLiteral("settings.ini"))});
+            *webUpdate, update, sim.modem.jobs(), busy, app.filePath(QStringLiteral("settings.ini"))});
         page->resetFirmwareList();
     }
 
@@ -58,7 +59,7 @@ protected:
 
     bool identify()
     {
-        return sim.connect() && test::detectModem(identifier, sim) == true;
+        return sim.connect() && test::detectModem(sim.modem, sim) == true;
     }
 
     TMyButton *button(const char *name) const { return page->findChild<TMyButton *>(QLatin1String(name)); }
@@ -80,7 +81,7 @@ protected:
     void getList()
     {
         button("mbtnGetWebInfo")->click();
-        ASSERT_TRUE(sim.runUntil([this] { return !sim.link.conversation().isBusy(); }, 15000));
+        ASSERT_TRUE(sim.runUntil([this] { return !sim.link.conversation().isBusy(); }, test::ClockMs{15000}));
         ASSERT_TRUE(waitFor([this] { return !sim.link.conversation().isBusy() && !webUpdate->isFetching(); }, 15000));
     }
     void download()
@@ -96,10 +97,10 @@ protected:
 
     test::WebServerFixture web;
     QTemporaryDir app;
-    test::ClockSimLink sim;
+    test::SimModemOnClock sim;
     BusyLock busy;
-    ModemIdentifier identifier{sim.link, sim.log, sim.dialogs, defaultIdentificationMask};
-    FirmwareUpdate update{sim.link, identifier, sim.dialogs, sim.log};
+    ModemIdentifier &identifier = sim.modem.identifier();
+    FirmwareUpdate &update = sim.modem.firmware();
     std::unique_ptr<WebUpdate> webUpdate;
     std::unique_ptr<FirmwarePage> page;
 };
@@ -175,26 +176,26 @@ TEST_F(FirmwarePageOnClockTest, FromTheListToTheFlashedImage)
 
     button("mbtnUpdate")->click();
     EXPECT_TRUE(update.isRunning());
-    ASSERT_TRUE(sim.runUntil([this] { return !update.isRunning(); }, 30000));
+    ASSERT_TRUE(sim.runUntil([this] { return !update.isRunning(); }, test::ClockMs{30000}));
     EXPECT_EQ(status(), QStringLiteral("UPDATE: END"));
     EXPECT_EQ(label("lblHttpSpeed"), QStringLiteral("Byte 100000 of 100000 / Sector 391 of 391"));
     EXPECT_EQ(bar()->position(), 391);
     QByteArray sectors = image;
     sectors.append(391 * 256 - image.size(), '\0');   // the last sector is filled with zeros
-    EXPECT_EQ(sim.modem().flashedImage(), sectors);
+    EXPECT_EQ(sim.simulated().flashedImage(), sectors);
     ASSERT_EQ(sim.dialogs.boxes.size(), 1);
     EXPECT_EQ(sim.dialogs.boxes[0].kind, QStringLiteral("info"));
     EXPECT_TRUE(sim.dialogs.boxes[0].text.startsWith(
         QStringLiteral("Firmware update done!\n\r100000 bytes in 391 sectors of 256 bytes written in ")))
         << sim.dialogs.boxes[0].text.toStdString();
-    EXPECT_EQ(label("lblUpdResult"), update.result().text());
+    EXPECT_EQ(label("lblUpdResult"), update.updateResult().text());
     EXPECT_TRUE(label("lblUpdImage").startsWith(QStringLiteral("Image: 100000 bytes, dated ")));
     EXPECT_TRUE(label("lblUpdFlash").startsWith(QStringLiteral("Flash: Atmel AT29C020 (maker 1F, device DA), 262144 bytes")));
     EXPECT_FALSE(sim.link.conversation().isBusy());
     EXPECT_TRUE(button("mbtnUpdate")->isEnabled());
     // The terminal receives again.
     ASSERT_TRUE(sim.type("ANotch"));
-    EXPECT_TRUE(sim.runUntil([this] { return sim.terminal.endsWith("ANotch: OFF\r\ncmd: "); }, 5000));
+    EXPECT_TRUE(sim.runUntil([this] { return sim.terminal.endsWith("ANotch: OFF\r\ncmd: "); }, test::ClockMs{5000}));
 }
 
 // On a closed link the list connects and identifies as "con modem" does,
@@ -385,7 +386,8 @@ TEST_F(FirmwarePageOnClockTest, AFailedDownloadLeavesNoImage)
     download();
     ASSERT_EQ(sim.dialogs.texts(QStringLiteral("error")).size(), 1);
     EXPECT_TRUE(sim.dialogs.texts(QStringLiteral("error")).front().contains(QStringLiteral("kr330_v216.zip")));
-    EXPECT_EQ(entryFolderFiles(QStringLiteral("kr330_v216")), (QStringList{"kr330_v216.pdf", "kr330_v216.txt"}));
+    // The notes and the manual came, but a download takes the entry's place only whole.
+    EXPECT_EQ(test::entriesOf(webFolder()), QStringList{});
     EXPECT_TRUE(firmFile().isEmpty());
     EXPECT_EQ(button("mbtnDownload")->caption(), QStringLiteral("download selected firmware"));
     EXPECT_TRUE(button("mbtnDownload")->isEnabled());
@@ -397,25 +399,119 @@ TEST_F(FirmwarePageOnClockTest, AFailedDownloadLeavesNoImage)
     EXPECT_EQ(firmFile(), entryFile(QStringLiteral("kr330_v216"), QStringLiteral("kr330_v216.kr3")));
 }
 
-TEST_F(FirmwarePageOnClockTest, TwoImagesAndAHostileMember)
+TEST_F(FirmwarePageOnClockTest, OfTwoImagesTheFirstIsOffered)
+{
+    web.put(QStringLiteral("versions"), "H1:2024-01-01:two.zip\r\n");
+    web.put(QStringLiteral("beta"), "");
+    ASSERT_TRUE(test::writeZip(web.file(QStringLiteral("two.zip")), {{"b.kr3", "second"}, {"a.kr3", "first"}, {"a.km6", "other"}}));
+    makePage();
+    ASSERT_TRUE(identify());
+    getList();
+    download();
+    EXPECT_TRUE(sim.dialogs.texts(QStringLiteral("error")).isEmpty());
+    EXPECT_EQ(sim.dialogs.texts(QStringLiteral("info")), QStringList{"More than 1 firmware file found!"});
+    EXPECT_EQ(firmFile(), entryFile(QStringLiteral("two"), QStringLiteral("a.kr3")));
+    EXPECT_EQ(entryFolderFiles(QStringLiteral("two")), (QStringList{"a.km6", "a.kr3", "b.kr3"}));
+    EXPECT_TRUE(button("mbtnUpdate")->isEnabled());
+}
+
+// An archive with a member that may not be unpacked is refused whole: its
+// other members are not offered either, and nothing lands outside.
+TEST_F(FirmwarePageOnClockTest, AHostileMemberFailsTheWholeDownload)
 {
     web.put(QStringLiteral("versions"), "H1:2024-01-01:two.zip\r\n");
     web.put(QStringLiteral("beta"), "");
     ASSERT_TRUE(test::writeZip(web.file(QStringLiteral("two.zip")),
-                               {{"b.kr3", "second"}, {"../../../evil.kr3", "x"}, {"a.kr3", "first"}, {"a.km6", "other"}}));
+                               {{"b.kr3", "second"}, {"../../../evil.kr3", "x"}, {"a.kr3", "first"}}));
     makePage();
     ASSERT_TRUE(identify());
     getList();
     download();
     EXPECT_EQ(sim.dialogs.texts(QStringLiteral("error")),
               QStringList{"Not unpacked from the archive:\n\r\"../../../evil.kr3\": a \"..\" segment"});
-    EXPECT_EQ(sim.dialogs.texts(QStringLiteral("info")), QStringList{"More than 1 firmware file found!"});
-    EXPECT_EQ(firmFile(), entryFile(QStringLiteral("two"), QStringLiteral("a.kr3")));
-    EXPECT_EQ(entryFolderFiles(QStringLiteral("two")), (QStringList{"a.km6", "a.kr3", "b.kr3"}));
+    EXPECT_TRUE(firmFile().isEmpty());
+    EXPECT_EQ(test::entriesOf(webFolder()), QStringList{});
     EXPECT_TRUE(QDir(app.path()).entryList(QDir::Files).isEmpty());
     EXPECT_FALSE(QFile::exists(QDir(app.path()).filePath(QStringLiteral("../evil.kr3"))));
-    EXPECT_TRUE(button("mbtnUpdate")->isEnabled());
+    EXPECT_FALSE(button("mbtnUpdate")->isEnabled());
 }
+
+// Each failed step on the archive ends the download as failed: the entry
+// folder stays as the download before left it, and the page offers none of
+// it. The image a whole download offers is named with its SHA-256 and the
+// archive it came from, on the page and in the event log.
+struct FailedStepCase
+{
+    const char *name;
+    std::function<void(test::WebServerFixture &web)> fault;
+    const char *errorPart;
+};
+
+void PrintTo(const FailedStepCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class FailedDownloadStep : public FirmwarePageOnClockTest, public ::testing::WithParamInterface<FailedStepCase>
+{
+};
+
+TEST_P(FailedDownloadStep, OffersNothingAndKeepsTheEntryFolderOfBefore)
+{
+    demoCatalogue();
+    makePage();
+    ASSERT_TRUE(identify());
+    getList();
+    download();
+    const QString image = entryFile(QStringLiteral("kr330_v216"), QStringLiteral("kr330_v216.kr3"));
+    ASSERT_EQ(firmFile(), image);
+    const QByteArray before = test::readFile(image);
+    const QString digest = QString::fromLatin1(QCryptographicHash::hash(before, QCryptographicHash::Sha256).toHex());
+    const QString source = web.server.baseUrl() + QStringLiteral("/download/firmware/kr330_v216.zip");
+    EXPECT_EQ(label("lblUpdImage"), QStringLiteral("Image kr330_v216.kr3, from ") + source);
+    EXPECT_EQ(label("lblUpdFlash"), QStringLiteral("SHA-256 ") + digest);
+    EXPECT_TRUE(sim.messages().contains(QStringLiteral("0  SHA-256 of kr330_v216.kr3: %1, from %2").arg(digest, source)));
+
+    GetParam().fault(web);
+    download();
+    const QStringList errors = sim.dialogs.texts(QStringLiteral("error"));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.front().contains(QLatin1String(GetParam().errorPart))) << errors.front().toStdString();
+    EXPECT_TRUE(firmFile().isEmpty());
+    EXPECT_FALSE(button("mbtnUpdate")->isEnabled());
+    EXPECT_EQ(test::entriesOf(webFolder()), QStringList{"kr330_v216"});   // no half download beside it
+    EXPECT_EQ(entryFolderFiles(QStringLiteral("kr330_v216")), (QStringList{"kr330_v216.kr3", "kr330_v216.pdf", "kr330_v216.txt"}));
+    EXPECT_EQ(test::readFile(image), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedDownloadStep,
+    ::testing::Values(
+        FailedStepCase{"TheArchivesHeadFails",
+                       [](test::WebServerFixture &web) {
+                           // notes HEAD and GET, manual HEAD and GET, then the archive's HEAD
+                           web.server.setFailRequest(web.server.requestCount() + 5);
+                       },
+                       "kr330_v216.zip: "},
+        FailedStepCase{"TheArchiveComesCutShort",
+                       [](test::WebServerFixture &web) {
+                           web.server.setIgnoreRanges(true);
+                           web.server.setCutShort(QFileInfo(web.file(QStringLiteral("kr330_v216.zip"))).size() / 2);
+                       },
+                       "kr330_v216.zip"},
+        FailedStepCase{"AMemberWillNotUnpack",
+                       [](test::WebServerFixture &web) {
+                           const QString zip = web.file(QStringLiteral("kr330_v216.zip"));
+                           const QByteArray image = test::patternBytes(50000, 9);
+                           ASSERT_TRUE(test::writeZip(zip, {{"kr330_v216.kr3", image}}, true));
+                           QByteArray bytes = test::readFile(zip);
+                           const qsizetype at = bytes.indexOf(image.mid(30000, 64));
+                           ASSERT_GT(at, 0);
+                           bytes[at] = static_cast<char>(bytes[at] ^ 0x55);   // the checksum no longer fits
+                           test::writeFile(zip, bytes);
+                       },
+                       "Not unpacked from the archive:\n\r\"kr330_v216.kr3\": "}),
+    [](const ::testing::TestParamInfo<FailedStepCase> &p) { return std::string(p.param.name); });
 
 TEST_F(FirmwarePageOnClockTest, AnArchiveWithoutAnImageDisablesTheUpdate)
 {
@@ -459,7 +555,7 @@ TEST_F(FirmwarePageOnClockTest, ALocalFilePassesTheGateFirst)
     // No link to be had: no modem.
     sim.link.setComLan(clNil);
     button("MyButton2")->click();
-    ASSERT_TRUE(sim.runUntil([this] { return !sim.link.conversation().isBusy(); }, 15000));
+    ASSERT_TRUE(sim.runUntil([this] { return !sim.link.conversation().isBusy(); }, test::ClockMs{15000}));
     ASSERT_FALSE(sim.dialogs.texts(QStringLiteral("error")).isEmpty());
     EXPECT_EQ(sim.dialogs.texts(QStringLiteral("error")).constLast(), QStringLiteral("Modem not detected!"));
     EXPECT_TRUE(sim.dialogs.fileRequests.isEmpty());
@@ -477,7 +573,7 @@ TEST_F(FirmwarePageOnClockTest, ALocalFilePassesTheGateFirst)
     sim.dialogs.boxes.clear();
     sim.dialogs.fileAnswers = {QStringLiteral("/somewhere/image.kr3")};
     button("MyButton2")->click();
-    ASSERT_TRUE(sim.runUntil([this] { return !sim.link.conversation().isBusy(); }, 15000));
+    ASSERT_TRUE(sim.runUntil([this] { return !sim.link.conversation().isBusy(); }, test::ClockMs{15000}));
     EXPECT_TRUE(sim.dialogs.boxes.isEmpty());
     ASSERT_EQ(sim.dialogs.fileRequests.size(), 1);
     EXPECT_EQ(sim.dialogs.fileRequests.front().folder, webFolder());
@@ -488,7 +584,7 @@ TEST_F(FirmwarePageOnClockTest, ALocalFilePassesTheGateFirst)
 
     // Cancelling keeps the field.
     button("MyButton2")->click();
-    ASSERT_TRUE(sim.runUntil([this] { return sim.dialogs.fileRequests.size() == 2; }, 15000));
+    ASSERT_TRUE(sim.runUntil([this] { return sim.dialogs.fileRequests.size() == 2; }, test::ClockMs{15000}));
     EXPECT_EQ(firmFile(), QStringLiteral("/somewhere/image.kr3"));
 }
 
@@ -515,15 +611,15 @@ TEST_F(FirmwarePageOnClockTest, TheUpdateShowsItsProgressOnThePage)
     // "update firmware" hands the field to the update, which answers the operator;
     // the page keeps how it ended until the next update starts.
     button("mbtnUpdate")->click();
-    ASSERT_TRUE(sim.runUntil([this] { return !update.isRunning(); }, 15000));
+    ASSERT_TRUE(sim.runUntil([this] { return !update.isRunning(); }, test::ClockMs{15000}));
     EXPECT_FALSE(sim.dialogs.boxes.isEmpty());
     EXPECT_TRUE(label("lblUpdResult").startsWith(QStringLiteral("Firmware update failed!\n"))) << label("lblUpdResult").toStdString();
-    EXPECT_EQ(label("lblUpdResult"), update.result().text());
+    EXPECT_EQ(label("lblUpdResult"), update.updateResult().text());
     button("mbtnUpdate")->click();
     ASSERT_TRUE(update.isRunning());
     EXPECT_TRUE(label("lblUpdResult").isEmpty());
-    ASSERT_TRUE(sim.runUntil([this] { return !update.isRunning(); }, 15000));
-    EXPECT_EQ(label("lblUpdResult"), update.result().text());
+    ASSERT_TRUE(sim.runUntil([this] { return !update.isRunning(); }, test::ClockMs{15000}));
+    EXPECT_EQ(label("lblUpdResult"), update.updateResult().text());
 }
 
 // An archive that would fill the disk, and one that would fill the log,

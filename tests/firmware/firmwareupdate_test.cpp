@@ -1,6 +1,6 @@
 #include "firmwarefixture.h"
 #include "support/linkparams.h"
-#include "support/realline.h"
+#include "support/simulatedline.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@ namespace z7 {
 namespace {
 
 using test::ack;
-using test::ClockFirmwareFixture;
-using test::FirmwareFixture;
+using test::FirmwareOnClockFixture;
+using test::FirmwareOnSocketFixture;
 using test::firmwareImage;
 using test::imageDate;
 using test::LinkKind;
@@ -31,7 +31,7 @@ protected:
         const QByteArray image = firmwareImage(10 * 256 + 100, imageDate);
         const QString file = this->writeImage(image);
         ASSERT_TRUE(this->run(file));
-        EXPECT_EQ(this->sim.modem().flashedImage(), zeroFilled(image, 256));
+        EXPECT_EQ(this->sim.simulated().flashedImage(), zeroFilled(image, 256));
         EXPECT_EQ(this->sim.dialogs.boxes.size(), 1);
         this->expectResult(UpdateResult::Kind::Done);
         const QStringList expected = {
@@ -43,15 +43,15 @@ protected:
         EXPECT_EQ(this->statuses.count(QStringLiteral("UPDATE: ACK file transfer...")), 12);   // the count and 11 sectors
         EXPECT_EQ(this->range, 11);
         EXPECT_EQ(this->progressTexts.last(), QStringLiteral("Byte 2660 of 2660 / Sector 11 of 11"));
-        EXPECT_EQ(this->sim.link.ModemData.astrFlashChipTyp, "AT29C020");
+        EXPECT_EQ(this->sim.modem.record().astrFlashChipTyp, "AT29C020");
         EXPECT_EQ(this->update.flashDate(), QDate(2024, 1, 15));
         const QString last = this->lastEvent();
         EXPECT_TRUE(last.startsWith(QStringLiteral("0FIRMWARE UPDATE: done: 2660 bytes in 11 sectors of 256 bytes written in ")))
             << last.toStdString();
         EXPECT_TRUE(last.endsWith(QStringLiteral(" bytes/s)"))) << last.toStdString();
-        EXPECT_EQ(this->update.result().outcome, UpdateOutcome::Done);
-        EXPECT_EQ(this->update.result().bytesDone, 2660);
-        EXPECT_EQ(this->update.result().sectorsDone, 11);
+        EXPECT_EQ(this->update.updateResult().outcome, UpdateOutcome::Done);
+        EXPECT_EQ(this->update.updateResult().bytesDone, 2660);
+        EXPECT_EQ(this->update.updateResult().sectorsDone, 11);
         EXPECT_EQ(this->pageLabel("lblUpdImage"), QStringLiteral("Image: 2660 bytes, dated ") + shortDateText(imageDate));
         EXPECT_EQ(this->pageLabel("lblUpdFlash"),
                   QStringLiteral("Flash: Atmel AT29C020 (maker 1F, device DA), 262144 bytes, dated ")
@@ -61,8 +61,8 @@ protected:
     }
 };
 
-using FirmwareUpdateTest = FirmwareUpdateOn<FirmwareFixture>;
-using FirmwareUpdateOnClockTest = FirmwareUpdateOn<ClockFirmwareFixture>;
+using FirmwareUpdateTest = FirmwareUpdateOn<FirmwareOnSocketFixture>;
+using FirmwareUpdateOnClockTest = FirmwareUpdateOn<FirmwareOnClockFixture>;
 
 Z7_TEST_P_REAL_AND_ON_CLOCK(FirmwareUpdateTest, FirmwareUpdateOnClockTest, TheModemGetsTheWholeImageZeroFilled,
                             theModemGetsTheWholeImageZeroFilled)
@@ -73,14 +73,14 @@ TEST_P(FirmwareUpdateOnClockTest, ASecondPressWhileItRunsIsRefusedAndSendsNothin
     const QString file = writeImage(image);
     ASSERT_TRUE(sim.connect());
     ASSERT_TRUE(update.startUpdate(file));
-    ASSERT_TRUE(sim.runUntil([this] { return update.sectorsDone() >= 2; }, 5000));
-    const qint64 sent = sim.link.ModemData.intTxBytes;
+    ASSERT_TRUE(sim.runUntil([this] { return update.sectorsDone() >= 2; }, test::ClockMs{5000}));
+    const qint64 sent = sim.link.txBytes();
     EXPECT_FALSE(update.startUpdate(file));
-    EXPECT_EQ(sim.link.ModemData.intTxBytes, sent);
+    EXPECT_EQ(sim.link.txBytes(), sent);
     ASSERT_EQ(sim.dialogs.texts(QStringLiteral("info")).size(), 1);
     EXPECT_TRUE(sim.dialogs.texts(QStringLiteral("info"))[0].contains(QStringLiteral("FIRMWARE UPDATE")));
-    ASSERT_TRUE(sim.runUntil([this] { return !update.isRunning(); }, 30000));
-    EXPECT_EQ(sim.modem().flashedImage(), image);
+    ASSERT_TRUE(sim.runUntil([this] { return !update.isRunning(); }, test::ClockMs{30000}));
+    EXPECT_EQ(sim.simulated().flashedImage(), image);
     expectEndedCleanly(file);
 }
 
@@ -92,9 +92,11 @@ INSTANTIATE_TEST_SUITE_P(Links, FirmwareUpdateOnClockTest, ::testing::Values(Lin
 // baud: every line on the clock, the line with everything at once over TCP
 // and the pseudo-terminal.
 template <class Fixture>
-class FirmwareOnLine : public ::testing::TestWithParam<test::RealLineCase>, public Fixture
+class FirmwareOnLine : public ::testing::TestWithParam<test::SimulatedLineCase>, public Fixture
 {
 protected:
+    using Ms = typename Fixture::Ms;
+
     FirmwareOnLine()
         : Fixture(GetParam().link)
     {
@@ -102,28 +104,28 @@ protected:
 
     void theImageArrivesWhole()
     {
-        test::putOnRealLine(this->sim, GetParam().realLine.line);
+        test::putOnSimulatedLine(this->sim, GetParam().conditions.line);
         const QByteArray image = firmwareImage(6 * 256 + 1, imageDate);
         const QString file = this->writeImage(image);
-        ASSERT_TRUE(this->run(file, 60000));
+        ASSERT_TRUE(this->run(file, Ms{60000}));
         EXPECT_EQ(this->sim.dialogs.boxes.size(), 1) << this->sim.dialogs.boxes.value(0).text.toStdString();
         this->expectResult(UpdateResult::Kind::Done);
-        EXPECT_EQ(this->sim.modem().flashedImage(), zeroFilled(image, 256));
+        EXPECT_EQ(this->sim.simulated().flashedImage(), zeroFilled(image, 256));
         this->expectEndedCleanly(file);
         EXPECT_TRUE(this->modemAnswersOnTheTerminal());
     }
 };
 
-using FirmwareRealLineTest = FirmwareOnLine<FirmwareFixture>;
-using FirmwareRealLineOnClockTest = FirmwareOnLine<ClockFirmwareFixture>;
+using FirmwareSimulatedLineTest = FirmwareOnLine<FirmwareOnSocketFixture>;
+using FirmwareSimulatedLineOnClockTest = FirmwareOnLine<FirmwareOnClockFixture>;
 
-Z7_TEST_P_REAL_AND_ON_CLOCK(FirmwareRealLineTest, FirmwareRealLineOnClockTest, TheImageArrivesWhole,
+Z7_TEST_P_REAL_AND_ON_CLOCK(FirmwareSimulatedLineTest, FirmwareSimulatedLineOnClockTest, TheImageArrivesWhole,
                             theImageArrivesWhole)
 
-INSTANTIATE_TEST_SUITE_P(Lines, FirmwareRealLineOnClockTest, ::testing::ValuesIn(test::realLineCases()),
-                         test::realLineCaseName);
-INSTANTIATE_TEST_SUITE_P(Lines, FirmwareRealLineTest,
-                         ::testing::ValuesIn(test::realLineCasesNamed("Everything")), test::realLineCaseName);
+INSTANTIATE_TEST_SUITE_P(Lines, FirmwareSimulatedLineOnClockTest, ::testing::ValuesIn(test::simulatedLineCases()),
+                         test::simulatedLineCaseName);
+INSTANTIATE_TEST_SUITE_P(Lines, FirmwareSimulatedLineTest,
+                         ::testing::ValuesIn(test::simulatedLineCasesNamed("Everything")), test::simulatedLineCaseName);
 
 // The exchange byte by byte, for the sector sizes of the chips.
 struct ShapeCase
@@ -135,11 +137,11 @@ struct ShapeCase
     const char *countHex;
 };
 
-class TransferShapeOnClockTest : public ::testing::TestWithParam<ShapeCase>, public ClockFirmwareFixture
+class TransferShapeOnClockTest : public ::testing::TestWithParam<ShapeCase>, public FirmwareOnClockFixture
 {
 protected:
     TransferShapeOnClockTest()
-        : ClockFirmwareFixture(LinkKind::Lan)
+        : FirmwareOnClockFixture(LinkKind::Lan)
     {
     }
 };
@@ -147,13 +149,13 @@ protected:
 TEST_P(TransferShapeOnClockTest, AnnouncesTheSectorsAndZeroFillsOnlyTheLast)
 {
     const ShapeCase &c = GetParam();
-    sim.modem().flash.device = c.device;
+    sim.simulated().flash.device = c.device;
     const QByteArray image = firmwareImage(c.imageSize, imageDate);
     const QString file = writeImage(image);
     ASSERT_TRUE(run(file));
     const QByteArray sectors = zeroFilled(image, c.sectorSize);
     EXPECT_EQ(updateBytes(), QByteArray("UPDATE\r") + ack + ack + QByteArray::fromHex(c.countHex) + sectors);
-    EXPECT_EQ(sim.modem().flashedImage(), sectors);
+    EXPECT_EQ(sim.simulated().flashedImage(), sectors);
     EXPECT_EQ(progressTexts.last(),
               FirmwareUpdate::progressText(c.imageSize, c.imageSize, sectors.size() / c.sectorSize, sectors.size() / c.sectorSize));
     expectEndedCleanly(file);
@@ -170,22 +172,22 @@ INSTANTIATE_TEST_SUITE_P(Chips, TransferShapeOnClockTest, ::testing::Values(
 
 TEST(FirmwareSerialSide, A64KiBSectorHasTheTimeToCrossTheLineBeforeItsAckIsDue)
 {
-    FirmwareFixture f(LinkKind::Serial);   // 115200 baud: 5.7 s for one sector
-    f.sim.modem().flash.maker = 0x01;
-    f.sim.modem().flash.device = 0xA4;   // Am29F040, 65535-byte sectors
+    FirmwareOnSocketFixture f(LinkKind::Serial);   // 115200 baud: 5.7 s for one sector
+    f.sim.simulated().flash.maker = 0x01;
+    f.sim.simulated().flash.device = 0xA4;   // Am29F040, 65535-byte sectors
     const QByteArray image = firmwareImage(1000, imageDate);
     const QString file = f.writeImage(image);
     ASSERT_TRUE(f.run(file));
     EXPECT_EQ(f.sim.dialogs.boxes.size(), 1) << f.sim.dialogs.boxes.value(0).text.toStdString();
     f.expectResult(UpdateResult::Kind::Done);
-    EXPECT_EQ(f.sim.modem().flashedImage(), zeroFilled(image, 65535));
+    EXPECT_EQ(f.sim.simulated().flashedImage(), zeroFilled(image, 65535));
     f.expectEndedCleanly(file);
 }
 
 TEST(FirmwareProgressOnClock, TheLabelCountsBytesAndSectorsAfterEachSector)
 {
-    test::ClockFirmwareFixture f(LinkKind::Lan);
-    f.sim.modem().flash.device = 0xD5;   // 128-byte sectors
+    test::FirmwareOnClockFixture f(LinkKind::Lan);
+    f.sim.simulated().flash.device = 0xD5;   // 128-byte sectors
     const QString file = f.writeImage(firmwareImage(1000, imageDate));
     ASSERT_TRUE(f.run(file));
     EXPECT_EQ(f.range, 8);
@@ -208,11 +210,11 @@ const QString unknownStamp = QStringLiteral("Unknown flash time stamp!\n\rDo you
 const QString notNewer =
     QStringLiteral("Flash time stamp higher or the same then file time stamp!\n\rDo you want abort?");
 
-class DateQuestionOnClockTest : public ::testing::TestWithParam<QuestionCase>, public ClockFirmwareFixture
+class DateQuestionOnClockTest : public ::testing::TestWithParam<QuestionCase>, public FirmwareOnClockFixture
 {
 protected:
     DateQuestionOnClockTest()
-        : ClockFirmwareFixture(LinkKind::Lan)
+        : FirmwareOnClockFixture(LinkKind::Lan)
     {
     }
 };
@@ -220,9 +222,9 @@ protected:
 TEST_P(DateQuestionOnClockTest, AsksOnlyWhenTheImageIsNotNewerOrTheFlashDateUnknown)
 {
     const QuestionCase &c = GetParam();
-    sim.modem().flash.erased = !c.flashDate.isValid();
+    sim.simulated().flash.erased = !c.flashDate.isValid();
     if (c.flashDate.isValid())
-        sim.modem().flash.date = c.flashDate;
+        sim.simulated().flash.date = c.flashDate;
     sim.dialogs.confirmAnswers = c.answers;
     const QByteArray image = firmwareImage(700, imageDate);
     const QString file = writeImage(image);
@@ -231,10 +233,10 @@ TEST_P(DateQuestionOnClockTest, AsksOnlyWhenTheImageIsNotNewerOrTheFlashDateUnkn
     EXPECT_EQ(sim.dialogs.boxes.size(), c.questions.size() + 1);   // and the result's
     expectResult(c.completes ? UpdateResult::Kind::Done : UpdateResult::Kind::Stopped);
     if (c.completes) {
-        EXPECT_EQ(sim.modem().flashedImage(), zeroFilled(image, 256));
+        EXPECT_EQ(sim.simulated().flashedImage(), zeroFilled(image, 256));
         EXPECT_FALSE(statuses.contains(QStringLiteral("UPDATE: ABORT")));
     } else {
-        EXPECT_TRUE(sim.modem().flashedImage().isEmpty());
+        EXPECT_TRUE(sim.simulated().flashedImage().isEmpty());
         EXPECT_TRUE(updateBytes().endsWith(QByteArray(1, test::nak)));
         EXPECT_FALSE(updateBytes().contains(QByteArray(1, ack) + ack));   // no sector count went out
         EXPECT_TRUE(lastEvent().startsWith(QStringLiteral("1FIRMWARE UPDATE: stopped before the first sector: the operator")))
@@ -255,18 +257,18 @@ INSTANTIATE_TEST_SUITE_P(Dates, DateQuestionOnClockTest, ::testing::Values(
 
 TEST(FirmwareGreetingOnClock, ALineEndThatFollowsTheLoaderTextLateIsNoPartOfTheFlashInformation)
 {
-    test::ClockFirmwareFixture f(LinkKind::Lan);
+    test::FirmwareOnClockFixture f(LinkKind::Lan);
     // After the gate: the loader's greeting leaves in two pieces, " exit." ending
     // the first, its CR LF coming two ticks later in front of the flash information.
     QObject::connect(&f.update.progress(), &JobProgress::statusChanged, [&f](const QString &status) {
         if (status == QStringLiteral("UPDATE: GO"))
-            f.sim.modem().setLine({.chunkBytes = 60, .chunkPauseMs = 50});
+            f.sim.simulated().setLine({.chunkBytes = 60, .chunkPauseMs = 50});
     });
     const QByteArray image = firmwareImage(600, imageDate);
     const QString file = f.writeImage(image);
     ASSERT_TRUE(f.run(file));
-    EXPECT_EQ(f.sim.link.ModemData.astrFlashRawData, QByteArray::fromHex("1FDA00002F58"));
-    EXPECT_EQ(f.sim.modem().flashedImage(), zeroFilled(image, 256));
+    EXPECT_EQ(f.sim.modem.record().astrFlashRawData, QByteArray::fromHex("1FDA00002F58"));
+    EXPECT_EQ(f.sim.simulated().flashedImage(), zeroFilled(image, 256));
     f.expectEndedCleanly(file);
 }
 
@@ -281,11 +283,11 @@ struct RefusalCase
     UpdateOutcome outcome;
 };
 
-class RefusedBeforeStartOnClockTest : public ::testing::TestWithParam<RefusalCase>, public ClockFirmwareFixture
+class RefusedBeforeStartOnClockTest : public ::testing::TestWithParam<RefusalCase>, public FirmwareOnClockFixture
 {
 protected:
     RefusedBeforeStartOnClockTest()
-        : ClockFirmwareFixture(LinkKind::Lan)
+        : FirmwareOnClockFixture(LinkKind::Lan)
     {
     }
 };
@@ -293,22 +295,22 @@ protected:
 TEST_P(RefusedBeforeStartOnClockTest, ShowsWhyAndNeverStartsTheLoader)
 {
     const RefusalCase &c = GetParam();
-    sim.modem().identity.modelLetter = c.modelLetter;
+    sim.simulated().identity.modelLetter = c.modelLetter;
     QString file = dir.filePath(QString::fromLatin1(c.fileName));
     if (c.imageSize >= 0)
         file = writeImage(firmwareImage(c.imageSize, imageDate), QString::fromLatin1(c.fileName));
     ASSERT_TRUE(sim.connect());
     ASSERT_TRUE(update.startUpdate(file));
-    ASSERT_TRUE(sim.runUntil([this] { return !update.isRunning(); }, 10000));
+    ASSERT_TRUE(sim.runUntil([this] { return !update.isRunning(); }, test::ClockMs{10000}));
     const QString expected = c.modelLetter == kr330Model().letter ? QString::fromLatin1(c.text) + QStringLiteral("\n\r") + file
                                                                   : QString::fromLatin1(c.text);
     EXPECT_EQ(sim.dialogs.texts(QString::fromLatin1(c.box)), QStringList{expected});
     EXPECT_EQ(sim.dialogs.boxes.size(), 1);   // the box is the result's
     EXPECT_TRUE(statuses.isEmpty());
-    EXPECT_EQ(update.result().outcome, c.outcome);
-    EXPECT_EQ(update.result().kind(), UpdateResult::Kind::Failed);
-    EXPECT_EQ(update.result().meaning, QLatin1String(UpdateResult::flashUnchanged));
-    EXPECT_EQ(pageLabel("lblUpdResult"), update.result().text());
+    EXPECT_EQ(update.updateResult().outcome, c.outcome);
+    EXPECT_EQ(update.updateResult().kind(), UpdateResult::Kind::Failed);
+    EXPECT_EQ(update.updateResult().meaning, QLatin1String(UpdateResult::flashUnchanged));
+    EXPECT_EQ(pageLabel("lblUpdResult"), update.updateResult().text());
     EXPECT_TRUE(lastEvent().startsWith(QStringLiteral("1FIRMWARE UPDATE: failed before the loader started: ")))
         << lastEvent().toStdString();
     EXPECT_FALSE(update.isRunning());
@@ -327,17 +329,17 @@ INSTANTIATE_TEST_SUITE_P(Refusals, RefusedBeforeStartOnClockTest, ::testing::Val
 // The example of the field: 1 MiB for a 64 KiB part would be 8192 sectors.
 TEST(FirmwareRefusalOnClock, AnImageLargerThanTheFlashIsRefusedBeforeTheSectorCount)
 {
-    test::ClockFirmwareFixture f(LinkKind::Lan);
-    f.sim.modem().flash.device = 0x5D;   // AT29C512: 65535 bytes in 128-byte sectors
+    test::FirmwareOnClockFixture f(LinkKind::Lan);
+    f.sim.simulated().flash.device = 0x5D;   // AT29C512: 65535 bytes in 128-byte sectors
     const QString file = f.writeImage(firmwareImage(1024 * 1024, imageDate));
     ASSERT_TRUE(f.run(file));
     EXPECT_EQ(f.updateBytes(), QByteArray("UPDATE\r") + ack + test::nak);
-    EXPECT_TRUE(f.sim.modem().flashedImage().isEmpty());
+    EXPECT_TRUE(f.sim.simulated().flashedImage().isEmpty());
     EXPECT_TRUE(f.statuses.contains(QStringLiteral("UPDATE: ABORT")));
     EXPECT_FALSE(f.statuses.contains(QStringLiteral("UPDATE: Initialize file transfer...")));
     ASSERT_EQ(f.sim.dialogs.boxes.size(), 1);
     f.expectResult(UpdateResult::Kind::Failed);
-    EXPECT_EQ(f.update.result().outcome, UpdateOutcome::Refused);
+    EXPECT_EQ(f.update.updateResult().outcome, UpdateOutcome::Refused);
     EXPECT_EQ(f.sim.dialogs.boxes[0].text,
               QStringLiteral("Firmware update failed!\n\rThe image of 1048576 bytes needs 8192 sectors of 128 bytes "
                              "(1048576 bytes), more than the 65535 bytes of the flash Atmel AT29C512 (before the first "
@@ -351,12 +353,12 @@ TEST(FirmwareRefusalOnClock, AnImageLargerThanTheFlashIsRefusedBeforeTheSectorCo
 
 TEST(FirmwareRefusalOnClock, AnotherJobHoldingTheModemRefusesTheUpdateBeforeAnyByte)
 {
-    test::ClockFirmwareFixture f(LinkKind::Lan);
+    test::FirmwareOnClockFixture f(LinkKind::Lan);
     const QString file = f.writeImage(firmwareImage(1000, imageDate));
     ASSERT_TRUE(f.sim.connect());
     ModemSession *other = f.sim.link.beginSession(QStringLiteral("READ PARAMETERS"));
     EXPECT_FALSE(f.update.startUpdate(file));
-    EXPECT_EQ(f.sim.link.ModemData.intTxBytes, 0);
+    EXPECT_EQ(f.sim.link.txBytes(), 0);
     ASSERT_EQ(f.sim.dialogs.texts(QStringLiteral("info")).size(), 1);
     EXPECT_TRUE(f.sim.dialogs.texts(QStringLiteral("info"))[0].contains(QStringLiteral("READ PARAMETERS")));
     EXPECT_EQ(f.sim.link.conversation().job(), QStringLiteral("READ PARAMETERS"));

@@ -159,6 +159,24 @@ TEST_F(DownloadTest, AFailureMidwayLeavesNoFileAndKeepsTheOldOne)
     EXPECT_EQ(web.server.requestLog().size(), 3);   // nothing asked after the failure
 }
 
+// A transfer that ends before the length the server named is no file:
+// whether it came in ranges or whole.
+TEST_F(DownloadTest, AFileCutShortFailsAndKeepsTheOldOne)
+{
+    web.put(QStringLiteral("a.zip"), test::patternBytes(100000));
+    test::writeFile(target(QStringLiteral("a.zip")), "the file of an earlier download");
+    web.server.setCutShort(50000);
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "whole" : "ranges");
+        web.server.setIgnoreRanges(whole);
+        ASSERT_EQ(fetch(QStringLiteral("a.zip")), Result::Failed);
+        EXPECT_TRUE(download.errorText().contains(QStringLiteral("a.zip"))) << download.errorText().toStdString();
+        EXPECT_EQ(filesLeft(), QStringList{"a.zip"});
+        EXPECT_EQ(test::readFile(target(QStringLiteral("a.zip"))), QByteArray("the file of an earlier download"));
+        manager.clearConnectionCache();
+    }
+}
+
 TEST_F(DownloadTest, StopEndsAtOnceAndLeavesNoFile)
 {
     web.put(QStringLiteral("a.zip"), test::patternBytes(100000));
@@ -266,6 +284,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RogueCase{"ShortBody", 206, "bytes 0-40959/100000", 1000},
                       RogueCase{"LongBody", 206, "bytes 0-40959/100000", 50000},
                       RogueCase{"NoContent", 204, nullptr, 0},
+                      RogueCase{"WholeFileShorterThanItsHead", 200, nullptr, 1000},
                       RogueCase{"ServerError", 500, nullptr, 10}),
     [](const ::testing::TestParamInfo<RogueCase> &param) { return std::string(param.param.name); });
 

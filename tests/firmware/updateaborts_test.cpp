@@ -13,8 +13,8 @@ namespace z7 {
 namespace {
 
 using test::ack;
-using test::ClockFirmwareFixture;
-using test::FirmwareFixture;
+using test::FirmwareOnClockFixture;
+using test::FirmwareOnSocketFixture;
 using test::firmwareImage;
 using test::imageDate;
 using test::LinkKind;
@@ -81,13 +81,13 @@ protected:
     void endsThroughTheEndPathAndShowsTheResult()
     {
         const AbortCase &c = GetParam().abort;
-        c.fault(this->sim.modem());
+        c.fault(this->sim.simulated());
         this->sim.dialogs.confirmAnswers = c.answers;
         const QString file = this->writeImage(firmwareImage(10 * 256, imageDate));
         ASSERT_TRUE(this->run(file));
 
         this->expectEndedCleanly(file);
-        EXPECT_TRUE(this->sim.modem().flashedImage().isEmpty());
+        EXPECT_TRUE(this->sim.simulated().flashedImage().isEmpty());
         EXPECT_EQ(this->statuses.contains(QStringLiteral("UPDATE: ABORT")), !c.linkDrops);
         if (c.boxKind) {
             ASSERT_EQ(this->sim.dialogs.boxes.size(), 2);
@@ -99,10 +99,10 @@ protected:
         const UpdateResult::Kind kind =
             c.outcome == UpdateOutcome::Stopped ? UpdateResult::Kind::Stopped : UpdateResult::Kind::Failed;
         this->expectResult(kind);
-        EXPECT_EQ(this->update.result().outcome, c.outcome);
+        EXPECT_EQ(this->update.updateResult().outcome, c.outcome);
         const QString why =
             test::capitalised(QString::fromLatin1(c.reason)) + QStringLiteral(" (") + QString::fromLatin1(c.howFar);
-        EXPECT_TRUE(this->update.result().details.startsWith(why)) << this->update.result().details.toStdString();
+        EXPECT_TRUE(this->update.updateResult().details.startsWith(why)) << this->update.updateResult().details.toStdString();
         const QString event = this->lastEvent();
         const QString verb = kind == UpdateResult::Kind::Stopped ? QStringLiteral("stopped ") : QStringLiteral("failed ");
         EXPECT_TRUE(event.startsWith(QStringLiteral("1FIRMWARE UPDATE: ") + verb + QString::fromLatin1(c.howFar)))
@@ -117,7 +117,7 @@ protected:
             EXPECT_FALSE(this->sim.link.isModemOpen());
             if (GetParam().link == LinkKind::Serial)
                 return;   // the simulated adapter is gone for good
-            this->sim.modem().faults.dropAtTransferStep = -1;
+            this->sim.simulated().faults.dropAtTransferStep = -1;
             ASSERT_TRUE(this->sim.connect());
         } else if (this->seesModemBytes()) {
             EXPECT_TRUE(this->updateBytes().endsWith(QByteArray(1, nak)));
@@ -130,8 +130,8 @@ protected:
     }
 };
 
-using UpdateAbortTest = UpdateAbort<FirmwareFixture>;
-using UpdateAbortOnClockTest = UpdateAbort<ClockFirmwareFixture>;
+using UpdateAbortTest = UpdateAbort<FirmwareOnSocketFixture>;
+using UpdateAbortOnClockTest = UpdateAbort<FirmwareOnClockFixture>;
 
 Z7_TEST_P_REAL_AND_ON_CLOCK(UpdateAbortTest, UpdateAbortOnClockTest, EndsThroughTheEndPathAndShowsTheResult,
                             endsThroughTheEndPathAndShowsTheResult)
@@ -174,11 +174,11 @@ void PrintTo(const QuestionTimeCase &c, std::ostream *out)
     *out << c.name;
 }
 
-class LoaderWhileAskingOnClockTest : public ::testing::TestWithParam<QuestionTimeCase>, public ClockFirmwareFixture
+class LoaderWhileAskingOnClockTest : public ::testing::TestWithParam<QuestionTimeCase>, public FirmwareOnClockFixture
 {
 protected:
     LoaderWhileAskingOnClockTest()
-        : ClockFirmwareFixture(LinkKind::Lan)
+        : FirmwareOnClockFixture(LinkKind::Lan)
     {
     }
 };
@@ -186,21 +186,21 @@ protected:
 TEST_P(LoaderWhileAskingOnClockTest, ALateNoStartsTheLoaderAgainAndNeverSendsTheCountIntoTheCommandLine)
 {
     const QuestionTimeCase &c = GetParam();
-    sim.modem().setLine({.transferTimeoutMs = c.loaderTimeoutMs});
-    sim.modem().flash.date = QDate(2030, 1, 1);
+    sim.simulated().setLine({.transferTimeoutMs = c.loaderTimeoutMs});
+    sim.simulated().flash.date = QDate(2030, 1, 1);
     update.setLoaderPatienceMs(c.patienceMs);
     sim.dialogs.holdQuestions = true;
     const QByteArray image = firmwareImage(1000, imageDate);
     const QString file = writeImage(image);
     ASSERT_TRUE(sim.connect());
     ASSERT_TRUE(update.startUpdate(file));
-    ASSERT_TRUE(sim.runUntil([this] { return !sim.dialogs.heldQuestions.isEmpty(); }, 30000));
-    sim.runUntil([] { return false; }, c.boxOpenMs);   // the box is open meanwhile
+    ASSERT_TRUE(sim.runUntil([this] { return !sim.dialogs.heldQuestions.isEmpty(); }, test::ClockMs{30000}));
+    sim.runUntil([] { return false; }, test::ClockMs{c.boxOpenMs});   // the box is open meanwhile
     sim.dialogs.answerHeld(false);
-    ASSERT_TRUE(sim.runUntil([this] { return !update.isRunning(); }, 30000));
+    ASSERT_TRUE(sim.runUntil([this] { return !update.isRunning(); }, test::ClockMs{30000}));
 
     expectEndedCleanly(file);
-    EXPECT_EQ(sim.modem().flashedImage(), zeroFilled(image, 256));
+    EXPECT_EQ(sim.simulated().flashedImage(), zeroFilled(image, 256));
     const QByteArray restart = QByteArray("UPDATE\r") + ack + nak + "\x1b\r" + "UPDATE\r" + ack;
     EXPECT_EQ(updateBytes().left(restart.size() + 3), restart + ack + QByteArray::fromHex("0004"))
         << updateBytes().left(24).toHex().toStdString();
@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(Times, LoaderWhileAskingOnClockTest, ::testing::Values(
 // it was asked: the simulated loader has given up after 5 s meanwhile.
 TEST(FirmwareSerialSide, ADateQuestionAnsweredTenSecondsLateFlashesTheImage)
 {
-    FirmwareFixture f(LinkKind::Serial);
+    FirmwareOnSocketFixture f(LinkKind::Serial);
     ASSERT_EQ(f.sim.simulator.serialBaud(), 115200);
     ASSERT_EQ(f.sim.simulator.modem().line().transferTimeoutMs, 5000);
     f.sim.simulator.modem().flash.date = imageDate;   // the same day: the question is asked
@@ -230,7 +230,10 @@ TEST(FirmwareSerialSide, ADateQuestionAnsweredTenSecondsLateFlashesTheImage)
     ASSERT_TRUE(test::waitFor([&f] { return !f.sim.dialogs.heldQuestions.isEmpty(); }, 15000));
     QElapsedTimer asked;
     asked.start();
-    ASSERT_TRUE(test::waitFor([&f] { return f.update.session()->transcript().contains("time-out, no update."); }, 8000));
+    // The loader's words while the question is open: the modem gave up waiting.
+    QByteArray said;
+    QObject::connect(f.sim.simulator.pty(), &sim::PtyLink::sent, [&said](const QByteArray &bytes) { said += bytes; });
+    ASSERT_TRUE(test::waitFor([&said] { return said.contains("time-out, no update."); }, 8000));
     test::waitFor([] { return false; }, 10000 - asked.elapsed());
     f.sim.dialogs.answerHeld(false);
     ASSERT_TRUE(test::waitFor([&f] { return !f.update.isRunning(); }, 30000));
@@ -244,7 +247,7 @@ TEST(FirmwareSerialSide, ADateQuestionAnsweredTenSecondsLateFlashesTheImage)
 
 TEST(FirmwareSerialSide, AfterAnInterruptedTransferTheModemIsIdentifiedOnceTheLoaderHasTimedOut)
 {
-    FirmwareFixture f(LinkKind::Serial);
+    FirmwareOnSocketFixture f(LinkKind::Serial);
     f.sim.simulator.modem().setLine({.transferTimeoutMs = 500});
     const QString file = f.writeImage(firmwareImage(60 * 256, imageDate));
     ASSERT_TRUE(f.sim.connect());
@@ -255,12 +258,12 @@ TEST(FirmwareSerialSide, AfterAnInterruptedTransferTheModemIsIdentifiedOnceTheLo
     f.expectEndedCleanly(file);
     EXPECT_TRUE(f.lastEvent().contains(QStringLiteral(": the link closed. "))) << f.lastEvent().toStdString();
     f.expectResult(UpdateResult::Kind::Failed);
-    EXPECT_EQ(f.update.result().outcome, UpdateOutcome::LinkError);
+    EXPECT_EQ(f.update.updateResult().outcome, UpdateOutcome::LinkError);
     EXPECT_TRUE(f.sim.simulator.modem().flashedImage().isEmpty());
 
     test::waitFor([] { return false; }, 1000);   // the loader's silence time-out passes
-    EXPECT_EQ(test::detectModem(f.identifier), true);
-    EXPECT_EQ(f.sim.link.ModemData.astrKvtTyp, "KR-330");
+    EXPECT_EQ(test::detectModem(f.sim.modem), true);
+    EXPECT_EQ(f.sim.modem.record().astrKvtTyp, "KR-330");
     EXPECT_TRUE(f.modemAnswersOnTheTerminal());
 }
 

@@ -3,7 +3,7 @@
 // link, a second request, an image too large for the flash, the pace of
 // the sectors and a question answered late.
 #include "firmwarefixture.h"
-#include "support/scriptedlink.h"
+#include "support/scriptedpeerlink.h"
 
 #include <gtest/gtest.h>
 
@@ -51,13 +51,13 @@ class UpdateMachineTest : public ::testing::Test
 protected:
     UpdateMachineTest()
     {
-        net.modem.takeBytes = [this](const QByteArray &bytes) { return heard(bytes); };
+        net.scripted.takeBytes = [this](const QByteArray &bytes) { return heard(bytes); };
         loaderTimer->setSingleShot(true);
         loaderTimer->onTimeout = [this] {
             if (!loader.active)
                 return;
             loader.active = false;
-            net.modem.say(loaderGaveUp);
+            net.scripted.say(loaderGaveUp);
         };
     }
 
@@ -82,7 +82,7 @@ protected:
             loader.active = false;
             const QByteArray rest = std::exchange(loader.pending, QByteArray()).mid(1);
             if (!rest.isEmpty())
-                net.modem.hear(rest);
+                net.scripted.hear(rest);
             return true;
         }
         if (loader.exchange == 1 && loader.pending == QByteArray(1, ack)) {
@@ -101,7 +101,7 @@ protected:
             answer(QByteArray(loader.exchange == loader.twoAcksAt ? 2 : 1, loader.exchange == loader.nakAt ? nak : ack),
                    loader.ackDelayMs);
             if (late)
-                net.modem.say(QByteArray(1, ack), loader.ackDelayMs + 1);
+                net.scripted.say(QByteArray(1, ack), loader.ackDelayMs + 1);
         }
         return true;
     }
@@ -116,7 +116,7 @@ protected:
         }
         if (loader.silentFrom >= 0 && at >= loader.silentFrom)
             return;
-        net.modem.say(at == loader.garbageExchange ? loader.garbageAt : bytes, delayMs);
+        net.scripted.say(at == loader.garbageExchange ? loader.garbageAt : bytes, delayMs);
     }
 
     QString image(int size, const QDate &date = imageDate)
@@ -125,11 +125,11 @@ protected:
         test::writeFile(file, firmwareImage(size, date));
         return file;
     }
-    bool run(const QString &file, qint64 limitMs = 120000)
+    bool run(const QString &file, test::ClockMs limit = test::ClockMs{120000})
     {
         if (!update.startUpdate(file))
             return false;
-        return net.runUntil([this] { return !update.isRunning(); }, limitMs);
+        return net.runUntil([this] { return !update.isRunning(); }, limit);
     }
     QByteArray afterCommand() const
     {
@@ -142,7 +142,7 @@ protected:
     // How the update ended, alike in the last box and the last event line.
     void expectResult(UpdateOutcome outcome)
     {
-        const UpdateResult &result = update.result();
+        const UpdateResult &result = update.updateResult();
         EXPECT_EQ(result.outcome, outcome);
         ASSERT_FALSE(net.dialogs.boxes.isEmpty());
         EXPECT_EQ(net.dialogs.boxes.last().text, result.text(QStringLiteral("\n\r")));
@@ -156,11 +156,11 @@ protected:
     }
 
     QTemporaryDir dir;
-    test::ScriptedLink net;
+    test::ScriptedPeerLink net;
     Loader loader;
     std::unique_ptr<ClockTimer> loaderTimer = net.clock.createTimer();
-    ModemIdentifier identifier{net.link, net.log, net.dialogs, defaultIdentificationMask};
-    FirmwareUpdate update{net.link, identifier, net.dialogs, net.log};
+    ModemIdentifier &identifier = net.modem.identifier();
+    FirmwareUpdate &update = net.modem.firmware();
 };
 
 TEST_F(UpdateMachineTest, TheImageGoesOutSectorBySectorZeroFilled)
@@ -172,7 +172,7 @@ TEST_F(UpdateMachineTest, TheImageGoesOutSectorBySectorZeroFilled)
     EXPECT_EQ(afterCommand().left(4), QByteArray(1, ack) + ack + QByteArray::fromHex("000B"));
     EXPECT_EQ(net.dialogs.boxes.size(), 1);
     expectResult(UpdateOutcome::Done);
-    EXPECT_TRUE(update.result().details.startsWith(QStringLiteral("2660 bytes in 11 sectors of 256 bytes written in ")));
+    EXPECT_TRUE(update.updateResult().details.startsWith(QStringLiteral("2660 bytes in 11 sectors of 256 bytes written in ")));
     EXPECT_TRUE(lastEvent().startsWith(QStringLiteral("0FIRMWARE UPDATE: done: 2660 bytes in 11 sectors of 256 bytes written in ")))
         << lastEvent().toStdString();
     EXPECT_EQ(update.progress().status(), QStringLiteral("UPDATE: END"));
@@ -211,9 +211,9 @@ TEST_P(UpdateFaultTest, EndsThroughTheEndPathWithTheFailedResult)
     EXPECT_TRUE(lastEvent().contains(QStringLiteral(": ") + QString::fromLatin1(c.reason) + QStringLiteral(". ")))
         << lastEvent().toStdString();
     expectResult(c.outcome);
-    EXPECT_EQ(update.result().kind(), UpdateResult::Kind::Failed);
-    EXPECT_TRUE(update.result().details.startsWith(test::capitalised(QString::fromLatin1(c.reason)) + QStringLiteral(" (")))
-        << update.result().details.toStdString();
+    EXPECT_EQ(update.updateResult().kind(), UpdateResult::Kind::Failed);
+    EXPECT_TRUE(update.updateResult().details.startsWith(test::capitalised(QString::fromLatin1(c.reason)) + QStringLiteral(" (")))
+        << update.updateResult().details.toStdString();
     EXPECT_EQ(update.progress().status(), QStringLiteral("UPDATE: END"));
     EXPECT_FALSE(net.link.conversation().isBusy());
     EXPECT_FALSE(update.imageOpen());
@@ -261,15 +261,15 @@ TEST_F(UpdateMachineTest, AStopSendsNakAndSaysHowFarItGot)
 {
     ASSERT_TRUE(update.startUpdate(image(40 * 256)));
     ASSERT_TRUE(net.runUntil([this] { return update.sectorsDone() >= 5; }));
-    update.stop(QStringLiteral("the program closes"));
-    ASSERT_TRUE(net.runUntil([this] { return !update.isRunning(); }, 1000));
+    net.modem.stopJob(QStringLiteral("the program closes"));
+    ASSERT_TRUE(net.runUntil([this] { return !update.isRunning(); }, test::ClockMs{1000}));
     EXPECT_TRUE(afterCommand().endsWith(nak));
     EXPECT_TRUE(lastEvent().startsWith(QStringLiteral("1FIRMWARE UPDATE: stopped after "))) << lastEvent().toStdString();
     EXPECT_TRUE(lastEvent().contains(QStringLiteral("sector 5 of 40"))) << lastEvent().toStdString();
     EXPECT_TRUE(lastEvent().contains(QStringLiteral(": the program closes. ")));
     expectResult(UpdateOutcome::Stopped);
-    EXPECT_EQ(update.result().kind(), UpdateResult::Kind::Stopped);
-    EXPECT_EQ(update.result().sectorsDone, 5);
+    EXPECT_EQ(update.updateResult().kind(), UpdateResult::Kind::Stopped);
+    EXPECT_EQ(update.updateResult().sectorsDone, 5);
 }
 
 // An image is refused before its sector count goes out when its sectors
@@ -307,7 +307,7 @@ TEST_P(FlashSizeTest, ImagesLargerThanTheFlashAreRefusedBeforeTheCount)
                             .arg(sectors)
                             .arg(c.sectorSize)
                             .arg(sectors * c.sectorSize);
-    EXPECT_TRUE(update.result().details.startsWith(test::capitalised(why))) << update.result().details.toStdString();
+    EXPECT_TRUE(update.updateResult().details.startsWith(test::capitalised(why))) << update.updateResult().details.toStdString();
     EXPECT_TRUE(lastEvent().contains(why)) << lastEvent().toStdString();
 }
 
@@ -429,9 +429,9 @@ TEST_F(UpdateMachineTest, ALateAnswerForAFlashThatChangedMeanwhileSendsNothing)
     EXPECT_TRUE(loader.flashed.isEmpty());
     EXPECT_TRUE(afterCommand().endsWith(QByteArray("UPDATE\r") + ack + nak)) << afterCommand().toHex().toStdString();
     expectResult(UpdateOutcome::Failed);
-    EXPECT_TRUE(update.result().details.startsWith(QStringLiteral(
+    EXPECT_TRUE(update.updateResult().details.startsWith(QStringLiteral(
         "The flash information changed after the date question (1F DA 00 00 21 64 then, 1F DA 00 00 2F 58 now)")))
-        << update.result().details.toStdString();
+        << update.updateResult().details.toStdString();
 }
 
 TEST_F(UpdateMachineTest, ALateAbortEndsWithoutStartingTheLoaderAgain)
@@ -458,14 +458,14 @@ TEST_F(UpdateMachineTest, NoPromptAfterALateAnswerTimesOut)
     ASSERT_TRUE(update.startUpdate(image(3 * 256)));
     ASSERT_TRUE(net.runUntil([this] { return !net.dialogs.heldQuestions.isEmpty(); }));
     net.advance(10000);
-    net.modem.answer = [](const QByteArray &) { return std::nullopt; };   // the command line keeps silent
+    net.scripted.answer = [](const QByteArray &) { return std::nullopt; };   // the command line keeps silent
     net.dialogs.answerHeld(false);
     ASSERT_TRUE(net.runUntil([this] { return !update.isRunning(); }));
     EXPECT_EQ(loader.starts, 1);
     EXPECT_TRUE(loader.flashed.isEmpty());
     EXPECT_EQ(net.dialogs.texts(QStringLiteral("info")), QStringList{QStringLiteral("TimeOut")});
     expectResult(UpdateOutcome::TimedOut);
-    EXPECT_TRUE(update.result().details.startsWith(QStringLiteral("No prompt from the modem after its loader was ended")));
+    EXPECT_TRUE(update.updateResult().details.startsWith(QStringLiteral("No prompt from the modem after its loader was ended")));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/scriptedlink.h"
+#include "support/scriptedpeerlink.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>

@@ -12,7 +12,7 @@
 #include "params/parametertable.h"
 #include "support/jobs.h"
 #include "support/linkparams.h"
-#include "support/realline.h"
+#include "support/simulatedline.h"
 
 #include <QTemporaryDir>
 
@@ -27,24 +27,21 @@ namespace {
 using test::LinkKind;
 using test::waitFor;
 
-// The program's jobs on one link, as the window's core puts them together.
+// The program's jobs on one link: the modem object the window and z7cli hold.
 struct Jobs
 {
     explicit Jobs(LinkKind kind)
-        : sim(kind)
+        : sim(kind, test::testModemSetup(dir.path() + QStringLiteral("/")))
     {
     }
 
-    test::SimLink sim;
-    ModemIdentifier identifier{sim.link, sim.log, sim.dialogs, defaultIdentificationMask};
-    JobProgress progress;
-    CommandListEngine engine{sim.log, sim.dialogs, progress};
-    ParameterDescriptions descriptions;
-    ParameterTable table;
-    ParameterExchange exchange{table, descriptions, {sim.link, identifier, engine, sim.dialogs, sim.log}};
     QTemporaryDir dir;
-    ModemLogDownload logDownload{sim.link, identifier, sim.dialogs, sim.log, dir.path()};
-    FirmwareUpdate update{sim.link, identifier, sim.dialogs, sim.log};
+    test::SimModemOnSocket sim;
+    Modem &modem = sim.modem;
+    ParameterTable &table = sim.modem.table();
+    ParameterExchange &exchange = sim.modem.exchange();
+    ModemLogDownload &logDownload = sim.modem.logDownload();
+    FirmwareUpdate &update = sim.modem.firmware();
 
     bool idle(int timeoutMs = 120000)
     {
@@ -62,10 +59,10 @@ TEST_P(HeadlessJobsTest, IdentifyReadWriteLogAndFlashOnALineLikeARealOne)
               std::string("QCoreApplication"));
     Jobs jobs(GetParam());
     sim::SimModem &modem = jobs.sim.simulator.modem();
-    test::putOnRealLine(jobs.sim.simulator, {.latencyMs = 30, .jitterMs = 5});
+    test::putOnSimulatedLine(jobs.sim.simulator, {.latencyMs = 30, .jitterMs = 5});
 
-    ASSERT_EQ(test::detectModem(jobs.identifier, 20000), true);
-    EXPECT_EQ(jobs.sim.link.ModemData.astrKvtSerNr, QByteArray("KR33012345"));
+    ASSERT_EQ(test::detectModem(jobs.modem, 20000), true);
+    EXPECT_EQ(jobs.sim.modem.record().astrKvtSerNr, QByteArray("KR33012345"));
 
     jobs.exchange.readParameters();
     ASSERT_TRUE(jobs.idle());
@@ -80,7 +77,9 @@ TEST_P(HeadlessJobsTest, IdentifyReadWriteLogAndFlashOnALineLikeARealOne)
     jobs.sim.dialogs.confirmAnswers = {true};   // store them
     jobs.exchange.writeParameters();
     ASSERT_TRUE(jobs.idle());
-    EXPECT_EQ(modem.storedValue("BKchr"), QByteArray("9"));
+    // The store command goes out as the write ends, after its last answer:
+    // the modem's stored value is the marker waited for.
+    EXPECT_TRUE(waitFor([&modem] { return modem.storedValue("BKchr") == "9"; })) << modem.storedValue("BKchr").constData();
 
     QByteArray log;
     for (int i = 0; i < 20 * 256; ++i)
@@ -156,7 +155,7 @@ TEST_P(FloodTest, TheJobEndsAndMemoryStaysBounded)
     const qint64 before = residentBytes();
 
     if (c.trigger == std::string("VER ##")) {
-        EXPECT_EQ(test::detectModem(jobs.identifier, 60000), false);
+        EXPECT_EQ(test::detectModem(jobs.modem, 60000), false);
     } else if (c.trigger == std::string("PAC S 0")) {
         jobs.exchange.readParameters();
     } else {
@@ -174,7 +173,7 @@ TEST_P(FloodTest, TheJobEndsAndMemoryStaysBounded)
 
     jobs.sim.link.closeModem();
     jobs.sim.link.setLanPort(jobs.sim.simulator.telnetPort());
-    EXPECT_EQ(test::detectModem(jobs.identifier), true);
+    EXPECT_EQ(test::detectModem(jobs.modem), true);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -53,6 +53,47 @@ INSTANTIATE_TEST_SUITE_P(
         MaskCase{"OtherTextPasses", "ADECoder All: ON\r\nKEY 5\r\n", "ADECoder All: ON\r\nKEY 5\r\n"}),
     [](const ::testing::TestParamInfo<MaskCase> &param) { return std::string(param.param.name); });
 
+// What goes to the modem ends its key with the next command, not the line:
+// a key copied with a line break inside is hidden whole.
+struct KeyRunCase
+{
+    const char *name;
+    QByteArray in;
+    QByteArray out;
+};
+
+void PrintTo(const KeyRunCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class SentKeyTest : public ::testing::TestWithParam<KeyRunCase>
+{
+};
+
+TEST_P(SentKeyTest, IsHiddenUpToTheNextCommand)
+{
+    SecretMask whole(SecretMask::KeyEnd::NextCommand);
+    EXPECT_EQ(whole.pass(GetParam().in), GetParam().out);
+    SecretMask byByte(SecretMask::KeyEnd::NextCommand);
+    QByteArray out;
+    for (const char byte : GetParam().in)
+        out += byByte.pass(QByteArray(1, byte));
+    EXPECT_EQ(out, GetParam().out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SentKeyTest,
+    ::testing::Values(
+        KeyRunCase{"AesKeyWithACrInside", "\x1b" "AESKEY 0011\r2233\r\x1b" "ST 0\r",
+                   "\x1b" "AESKEY <masked>\r\r\x1b" "ST 0\r"},
+        KeyRunCase{"AesKeyWithLineFeedsInside", "\x1b" "AESKEY 00\n11\r\n22\r", "\x1b" "AESKEY <masked>\n\r\n\r"},
+        KeyRunCase{"TypedOnTheTerminalWithoutACommandFrame", "PASSKEY 1234\rVER ##\r", "PASSKEY <masked>\r\r"},
+        KeyRunCase{"PassKeySettingThenTheNextCommand", "\x1b" "BT PASSKEY 1234\r\r\x1b" "MYcall X\r\r",
+                   "\x1b" "BT PASSKEY <masked>\r\r\x1b" "MYcall X\r\r"},
+        KeyRunCase{"PassKeyQueryHasNothingToHide", "\x1b" "BT PASSKEY\r\r\x1b" "MYcall\r\r", "\x1b" "BT PASSKEY\r\r\x1b" "MYcall\r\r"}),
+    [](const ::testing::TestParamInfo<KeyRunCase> &param) { return std::string(param.param.name); });
+
 TEST(TracePrintable, ControlBytesAsTheTerminalShowsThemAndTheRestUnambiguous)
 {
     EXPECT_EQ(ConversationTrace::printable(QByteArray("\x1b" "VER ##\r\n\x01\x1f\x7f$^\xe9~", 16)),
@@ -99,6 +140,41 @@ TEST_F(ConversationTraceTest, OneLinePerDirectionChangeWithTheTimeToTheMilliseco
     EXPECT_EQ(got[3], QStringLiteral("14:02:09.026 RX ^M^JKR-330^M^Jcmd: "));
     EXPECT_EQ(got[4], QStringLiteral("14:02:09.029 TX ^[SAP^M"));
     EXPECT_TRUE(log.lines().isEmpty());
+}
+
+// The AES job sends the key as one command frame; a key with a line break
+// inside never shows its second part, and the trace is its owner's only.
+TEST_F(ConversationTraceTest, AKeyWithALineBreakInsideIsHiddenWholeInAPrivateFile)
+{
+    trace.sent("\x1b\r\x1b\r\x1bST 0\r\x1b" "AESKEY 00112233\r44556677\r");
+    advance(5);
+    trace.received("\r\ncmd: \r\n*** ERROR: unknown command\r\ncmd: ");
+    advance(5);
+    trace.sent("\x1bVER ##\r");
+    const QByteArray content = test::readFile(trace.fileName());
+    EXPECT_FALSE(content.contains("0011")) << content.toStdString();
+    EXPECT_FALSE(content.contains("4455")) << content.toStdString();
+    EXPECT_TRUE(content.contains("TX ^[^M^[^M^[ST 0^M^[AESKEY <masked>^M^M\n")) << content.toStdString();
+    EXPECT_TRUE(content.contains("TX ^[VER ##^M")) << content.toStdString();
+}
+
+// Traces are the owner's only: the folder 0700 (also one made before with
+// other rights) and each trace 0600.
+TEST_F(ConversationTraceTest, TracesArePrivate)
+{
+    const QString folder = path(QStringLiteral("log"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                   | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    ASSERT_EQ(test::fileMode(folder), 0755U);
+    ConversationTrace inLog(link, folder, log);
+    inLog.sent("A");
+    EXPECT_EQ(test::fileMode(folder), 0700U);
+    EXPECT_EQ(test::fileMode(inLog.fileName()), 0600U);
+    ConversationTrace inNew(link, path(QStringLiteral("new/log")), log);
+    inNew.sent("A");
+    EXPECT_EQ(test::fileMode(path(QStringLiteral("new/log"))), 0700U);
+    EXPECT_EQ(test::fileMode(inNew.fileName()), 0600U);
 }
 
 TEST_F(ConversationTraceTest, APauseOrALongRunStartsANewLine)

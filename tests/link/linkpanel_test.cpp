@@ -43,7 +43,7 @@ TEST_F(LinkPanelTest, KindSelectorShowsTheMatchingControls)
     AppSettings settings;
     settings.comLan = 1;
     panel.applySettings(settings);
-    EXPECT_EQ(link.ModemData.ComLan, clLan);
+    EXPECT_EQ(link.comLan(), clLan);
     EXPECT_TRUE(child<QLineEdit>("edtLanHost")->isVisible());
     EXPECT_TRUE(child<TMyButton>("mbtnNetDetect")->isVisible());
     EXPECT_FALSE(child<QComboBox>("cbxCom")->isVisible());
@@ -51,7 +51,7 @@ TEST_F(LinkPanelTest, KindSelectorShowsTheMatchingControls)
     EXPECT_EQ(link.lanPort(), 3000);
 
     child<QComboBox>("cbxComLan")->setCurrentIndex(0);
-    EXPECT_EQ(link.ModemData.ComLan, clCom);
+    EXPECT_EQ(link.comLan(), clCom);
     EXPECT_TRUE(child<QComboBox>("cbxCom")->isVisible());
     EXPECT_FALSE(child<QLineEdit>("edtLanHost")->isVisible());
 }
@@ -61,7 +61,7 @@ TEST_F(LinkPanelTest, UnknownKindLeavesNoSelectionAndHidesBoth)
     AppSettings settings;
     settings.comLan = 5;
     panel.applySettings(settings);
-    EXPECT_EQ(link.ModemData.ComLan, clNil);
+    EXPECT_EQ(link.comLan(), clNil);
     EXPECT_FALSE(child<QComboBox>("cbxCom")->isVisible());
     EXPECT_FALSE(child<QLineEdit>("edtLanHost")->isVisible());
 }

@@ -99,13 +99,13 @@ TEST_F(ModemLinkTest, FfIsDoubledOnTheNetworkOnlyAndCountedOnce)
     ASSERT_TRUE(waitFor([this] { return serverData.size() >= 2; }));
     EXPECT_EQ(serverData, QByteArray("\x41\xff"));
     EXPECT_TRUE(server.rawReceived().contains("\x41\xff\xff"));   // negotiation may follow it
-    EXPECT_EQ(link.ModemData.intTxBytes, 2);
+    EXPECT_EQ(link.txBytes(), 2);
     link.closeModem();
 
     connectSerial();
     session().send("\x41\xff");
     EXPECT_EQ(pty.read(2), QByteArray("\x41\xff"));
-    EXPECT_EQ(link.ModemData.intTxBytes, 4);
+    EXPECT_EQ(link.txBytes(), 4);
 }
 
 TEST_F(ModemLinkTest, SendModemBufCountsOnTheNetworkOnly)
@@ -114,12 +114,12 @@ TEST_F(ModemLinkTest, SendModemBufCountsOnTheNetworkOnly)
     connectSerial();
     EXPECT_EQ(session().sendBuf(block.constData(), 100), 100);
     EXPECT_EQ(pty.read(100), block);
-    EXPECT_EQ(link.ModemData.intTxBytes, 0);
+    EXPECT_EQ(link.txBytes(), 0);
     link.closeModem();
 
     connectLan();
     EXPECT_EQ(session().sendBuf(block.constData(), 100), 100);
-    EXPECT_EQ(link.ModemData.intTxBytes, 100);
+    EXPECT_EQ(link.txBytes(), 100);
     EXPECT_EQ(session().sendBuf(block.constData(), 0), 0);
 }
 
@@ -141,7 +141,7 @@ TEST_F(ModemLinkTest, AnswersGoToTheJobsSessionAndToTheTerminalOtherwise)
     server.send("\xff" "free");
     ASSERT_TRUE(waitFor([this] { return terminal.size() == 5; }));
     EXPECT_EQ(terminal, QByteArray("\xff" "free"));
-    EXPECT_EQ(link.ModemData.intRxBytes, 14);
+    EXPECT_EQ(link.rxBytes(), 14);
     EXPECT_TRUE(link.sendTyped("typed"));
 }
 
@@ -166,7 +166,7 @@ TEST_F(ModemLinkTest, DataOfTheOtherLinkKindIsIgnoredAndNotCounted)
     pty.write("stray");
     ASSERT_TRUE(waitFor([&] { return !delivered.isEmpty(); }));   // the link has seen it
     EXPECT_TRUE(terminal.isEmpty());
-    EXPECT_EQ(link.ModemData.intRxBytes, 0);
+    EXPECT_EQ(link.rxBytes(), 0);
     link.setComLan(clCom);
     pty.write("mine");
     ASSERT_TRUE(waitFor([this] { return terminal == "mine"; }));
@@ -288,7 +288,7 @@ TEST_F(ModemLinkTest, CountersGrowAcrossReconnects)
     link.closeModem();
     connectLan();
     EXPECT_TRUE(link.sendTyped("de"));
-    EXPECT_EQ(link.ModemData.intTxBytes, 5);
+    EXPECT_EQ(link.txBytes(), 5);
     EXPECT_EQ(link.statusDataText(), QStringLiteral("TX:5   RX:0"));
 }
 

@@ -2,7 +2,7 @@
 #include "link/modemlink.h"
 #include "modemcmd/commandlist.h"
 #include "support/linkparams.h"
-#include "support/scriptedlink.h"
+#include "support/scriptedpeerlink.h"
 
 #include <QSignalSpy>
 
@@ -37,10 +37,10 @@ protected:
         ASSERT_TRUE(waitFor([this] { return events.contains(QStringLiteral("end")); }, 10000));
     }
 
-    test::SimLink sim{GetParam()};
+    test::SimModemOnSocket sim{GetParam()};
     ModemSession *session = nullptr;
-    JobProgress progress;
-    CommandListEngine engine{sim.log, sim.dialogs, progress};
+    JobProgress &progress = sim.modem.batchProgress();
+    CommandListEngine &engine = sim.modem.engine();
     QStringList events;
     QList<QByteArray> answers;
     QList<bool> flagsDuringCallback;
@@ -102,10 +102,10 @@ protected:
     // One tick of the engine's 10 ms.
     void tick(int times = 1) { net.advance(CommandListEngine::tickMs * times); }
 
-    test::ScriptedLink net;
+    test::ScriptedPeerLink net;
     ModemSession *session = nullptr;
-    JobProgress progress;
-    CommandListEngine engine{net.log, net.dialogs, progress};
+    JobProgress &progress = net.modem.batchProgress();
+    CommandListEngine &engine = net.modem.engine();
     QList<QByteArray> answers;
     bool ended = false;
 };
@@ -140,7 +140,7 @@ TEST_F(CommandListTicksTest, NCommandsAnsweredAtOnceTakeTwoTicksEach)
 
 TEST_F(CommandListTicksTest, OnePromptOnlyAbortsAfter300TicksWithTheBoxNotHoldingItUp)
 {
-    net.modem.answer = [](const QByteArray &line) -> std::optional<QByteArray> {
+    net.scripted.answer = [](const QByteArray &line) -> std::optional<QByteArray> {
         return line.isEmpty() ? std::nullopt : std::optional<QByteArray>(line + ": 1");   // no second prompt
     };
     start({QStringLiteral("ANotch"), QStringLiteral("Listen")});
@@ -183,7 +183,7 @@ TEST_F(CommandListTicksTest, EmptyQueueEndsOnTheSecondTickWithoutThePanel)
 struct LineCase
 {
     const char *name;
-    std::function<void(test::ScriptedLink &)> meanwhile;   // after the first command went out
+    std::function<void(test::ScriptedPeerLink &)> meanwhile;   // after the first command went out
     bool crCrSent;                                         // the abort path told the modem
     const char *errorLine;                                 // the start of an Error line, or ""
 };
@@ -200,12 +200,12 @@ class CommandListLineTest : public CommandListTicksTest, public ::testing::WithP
 TEST_P(CommandListLineTest, EndsThroughTheEndPath)
 {
     const LineCase &c = GetParam();
-    net.modem.answer = [](const QByteArray &) { return std::nullopt; };   // the test speaks for the modem
+    net.scripted.answer = [](const QByteArray &) { return std::nullopt; };   // the test speaks for the modem
     start({QStringLiteral("ANotch"), QStringLiteral("Listen"), QStringLiteral("MYLevel")});
     tick(2);
     ASSERT_EQ(engine.state(), sclReadAns);
     c.meanwhile(net);
-    ASSERT_TRUE(net.runUntil([this] { return ended; }, 10000));
+    ASSERT_TRUE(net.runUntil([this] { return ended; }, test::ClockMs{10000}));
     EXPECT_TRUE(engine.aborted());
     EXPECT_TRUE(answers.isEmpty());
     EXPECT_EQ(net.written().endsWith("\r\r\r"), c.crCrSent) << net.written().toStdString();
@@ -216,12 +216,12 @@ TEST_P(CommandListLineTest, EndsThroughTheEndPath)
 }
 
 const LineCase lineCases[] = {
-    {"Silence", [](test::ScriptedLink &) {}, true, ""},
-    {"Garbage", [](test::ScriptedLink &n) { n.peer->deliver(QByteArray("\x00\xff\x13 cmd:\r\n cmd \r\r", 16)); }, true, ""},
-    {"LostLink", [](test::ScriptedLink &n) { n.peer->drop(); }, false, "1The link closed while 3 commands were waiting."},
-    {"ClosedByTheButton", [](test::ScriptedLink &n) { n.link.conModemClick(); }, false,
+    {"Silence", [](test::ScriptedPeerLink &) {}, true, ""},
+    {"Garbage", [](test::ScriptedPeerLink &n) { n.peer->deliver(QByteArray("\x00\xff\x13 cmd:\r\n cmd \r\r", 16)); }, true, ""},
+    {"LostLink", [](test::ScriptedPeerLink &n) { n.peer->drop(); }, false, "1The link closed while 3 commands were waiting."},
+    {"ClosedByTheButton", [](test::ScriptedPeerLink &n) { n.link.conModemClick(); }, false,
      "1The link closed while 3 commands were waiting."},
-    {"Flood", [](test::ScriptedLink &n) { n.peer->deliver(QByteArray(5 * 1024 * 1024, 'x')); }, true,
+    {"Flood", [](test::ScriptedPeerLink &n) { n.peer->deliver(QByteArray(5 * 1024 * 1024, 'x')); }, true,
      "1The command list stopped with 3 commands waiting: the modem sent more than 4 MiB without a prompt"},
 };
 
@@ -233,25 +233,25 @@ TEST_F(CommandListTicksTest, ASecondRunIsRefusedWhileOneRuns)
     start({QStringLiteral("ANotch")});
     EXPECT_FALSE(engine.start(*session, {QStringLiteral("Listen")}, nullptr, nullptr));
     ASSERT_TRUE(net.runUntil([this] { return ended; }));
-    EXPECT_EQ(net.modem.lines, QStringList{QStringLiteral("ANotch")} + QStringList{QString()});
+    EXPECT_EQ(net.scripted.lines, QStringList{QStringLiteral("ANotch")} + QStringList{QString()});
 }
 
 // A command sent while the modem still owes answers could be answered by
 // one of them: the first command waits for them.
 TEST_F(CommandListTicksTest, TheFirstCommandWaitsForAnswersStillDue)
 {
-    net.modem.answerTimeMs = 250;   // a slow modem: one line after the other
+    net.scripted.answerTimeMs = 250;   // a slow modem: one line after the other
     for (const QByteArray &command : {QByteArray("Q"), QByteArray("T 0"), QByteArray("ST 0")})
         session->sendCommand(command);
     start({QStringLiteral("ANotch")});
     ASSERT_TRUE(net.runUntil([this] { return answers.size() == 1; }));
-    EXPECT_EQ(answers[0], QByteArray("ANotch: 6\r\ncmd: \r\ncmd: "));
+    EXPECT_EQ(answers[0], QByteArray("ANotch: OFF\r\ncmd: \r\ncmd: "));
     EXPECT_GE(net.clock.nowMs(), 3 * 250 + 250);
 }
 
 TEST_F(CommandListTicksTest, AnswersThatNeverComeWhileTheModemTalksStopTheRunBeforeItSendsAnything)
 {
-    net.modem.answer = [](const QByteArray &line) {
+    net.scripted.answer = [](const QByteArray &line) {
         return line == "X" ? std::nullopt : test::ScriptedModem::standardAnswer(line);
     };
     session->send("X\r", 1);   // an answer that will not come
@@ -260,7 +260,7 @@ TEST_F(CommandListTicksTest, AnswersThatNeverComeWhileTheModemTalksStopTheRunBef
     chatter->start(500);
     const qsizetype sent = net.written().size();
     start({QStringLiteral("ANotch")});
-    ASSERT_TRUE(net.runUntil([this] { return ended; }, 10000));
+    ASSERT_TRUE(net.runUntil([this] { return ended; }, test::ClockMs{10000}));
     EXPECT_TRUE(engine.aborted());
     EXPECT_EQ(net.written().size(), sent);
     EXPECT_TRUE(net.messages().contains(QStringLiteral("1The modem still owed 1 answers after 3000 ms; no command was sent.")))
@@ -272,7 +272,7 @@ TEST_F(CommandListTicksTest, AnswersThatNeverComeWhileTheModemTalksStopTheRunBef
 // answer is handed over.
 TEST_F(CommandListTicksTest, ACommandIsNotSentWhileTheModemStillOwesAnAnswer)
 {
-    net.modem.answerTimeMs = 100;
+    net.scripted.answerTimeMs = 100;
     start({QStringLiteral("ANotch"), QStringLiteral("Listen")});
     ASSERT_TRUE(net.runUntil([this] { return answers.size() == 1; }));
     session->sendCommand("BRightn");   // a line of someone else's, answered in its turn
@@ -289,7 +289,7 @@ TEST_F(CommandListTicksTest, ACommandIsNotSentWhileTheModemStillOwesAnAnswer)
 
 TEST_F(CommandListTicksTest, AnAnswerBehindAPromptOfItsOwnIsNotTaken)
 {
-    net.modem.answerTimeMs = 100;
+    net.scripted.answerTimeMs = 100;
     start({QStringLiteral("ANotch"), QStringLiteral("Listen")});
     tick(2);
     ASSERT_EQ(engine.state(), sclReadAns);
@@ -308,8 +308,8 @@ TEST_F(CommandListTicksTest, AnAnswerBehindAPromptOfItsOwnIsNotTaken)
 // taken for the first command's.
 TEST_F(CommandListTicksTest, AnswersTheLinkGaveUpOnDoNotCountAsSettled)
 {
-    net.modem.answerTimeMs = 100;
-    net.modem.answer = [](const QByteArray &line) {
+    net.scripted.answerTimeMs = 100;
+    net.scripted.answer = [](const QByteArray &line) {
         return line == "Q" ? std::nullopt : test::ScriptedModem::standardAnswer(line);
     };
     session->sendCommand("Q");
@@ -319,7 +319,7 @@ TEST_F(CommandListTicksTest, AnswersTheLinkGaveUpOnDoNotCountAsSettled)
     late->start(ModemLink::staleAnswerMs + 50);
     const qsizetype sent = net.written().size();
     start({QStringLiteral("ANotch")});
-    ASSERT_TRUE(net.runUntil([this] { return ended; }, 10000));
+    ASSERT_TRUE(net.runUntil([this] { return ended; }, test::ClockMs{10000}));
     EXPECT_TRUE(engine.aborted());
     EXPECT_TRUE(answers.isEmpty());
     EXPECT_EQ(net.written().size(), sent);

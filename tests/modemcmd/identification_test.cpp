@@ -2,8 +2,8 @@
 #include "modemcmd/identmask.h"
 #include "support/jobs.h"
 #include "support/linkparams.h"
-#include "support/scriptedlink.h"
-#include "support/simonclock.h"
+#include "support/scriptedpeerlink.h"
+#include "support/simmodemonclock.h"
 
 #include <QSignalSpy>
 
@@ -135,19 +135,19 @@ std::string modelTestName(const ::testing::TestParamInfo<std::tuple<test::LinkKi
 class IdentifyModemOnClockTest : public ::testing::TestWithParam<std::tuple<test::LinkKind, ModelCase>>
 {
 protected:
-    test::ClockSimLink sim{std::get<0>(GetParam())};
-    ModemIdentifier identifier{sim.link, sim.log, sim.dialogs, mask};
+    test::SimModemOnClock sim{std::get<0>(GetParam())};
+    ModemIdentifier &identifier = sim.modem.identifier();
 };
 
 TEST_P(IdentifyModemOnClockTest, FillsTheModemRecord)
 {
     const ModelCase &model = std::get<1>(GetParam());
-    sim::SimIdentity &id = sim.modem().identity;
+    sim::SimIdentity &id = sim.simulated().identity;
     id.modelLetter = model.letter;
     id.idWord = model.idWord;
     QSignalSpy aes(&identifier, &ModemIdentifier::aesKeyItemVisibilityChanged);
-    EXPECT_EQ(test::detectModem(identifier, sim), model.type != 0);
-    const TModemData &data = sim.link.ModemData;
+    EXPECT_EQ(test::detectModem(sim.modem, sim), model.type != 0);
+    const TModemData &data = sim.modem.record();
     EXPECT_EQ(data.bytKvtTyp, model.type);
     EXPECT_EQ(data.achrKvtTyp, model.letter);
     EXPECT_EQ(data.astrKvtTyp, QByteArray(model.name));
@@ -174,33 +174,31 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ModemDetected, FailsWhenNoLinkOpens)
 {
-    test::SimLink sim;
+    test::SimModemOnSocket sim;
     sim.link.setLanPort(1);   // nothing listens there
-    ModemIdentifier identifier(sim.link, sim.log, sim.dialogs, mask);
-    EXPECT_EQ(test::detectModem(identifier), false);
+    EXPECT_EQ(test::detectModem(sim.modem), false);
     EXPECT_FALSE(sim.link.isModemOpen());
 }
 
 TEST(ModemDetected, APeerThatLeftIsConnectedAgainByTheNextGate)
 {
-    test::SimLink sim;
-    ModemIdentifier identifier(sim.link, sim.log, sim.dialogs, mask);
-    ASSERT_EQ(test::detectModem(identifier), true);
+    test::SimModemOnSocket sim;
+    ASSERT_EQ(test::detectModem(sim.modem), true);
     sim.simulator.telnet().disconnectClient();
     ASSERT_TRUE(test::waitFor([&] { return !sim.link.isModemOpen(); }));
-    EXPECT_EQ(test::detectModem(identifier), true);
+    EXPECT_EQ(test::detectModem(sim.modem), true);
     EXPECT_TRUE(sim.link.isModemOpen());
 }
 
 TEST(ModemInfoTextOnClock, UnidentifiedModemShowsUnknown)
 {
-    test::ClockSimLink sim;
-    sim.modem().identity.modelLetter = 'Q';
-    sim.modem().identity.serialNumber.clear();
-    sim.modem().identity.passKey.clear();
-    sim.modem().faults.silentCommands = {"VER ##", "SYS SERN", "BT PASSKEY"};
-    ModemIdentifier identifier(sim.link, sim.log, sim.dialogs, mask);
-    EXPECT_EQ(test::detectModem(identifier, sim), false);
+    test::SimModemOnClock sim;
+    sim.simulated().identity.modelLetter = 'Q';
+    sim.simulated().identity.serialNumber.clear();
+    sim.simulated().identity.passKey.clear();
+    sim.simulated().faults.silentCommands = {"VER ##", "SYS SERN", "BT PASSKEY"};
+    ModemIdentifier &identifier = sim.modem.identifier();
+    EXPECT_EQ(test::detectModem(sim.modem, sim), false);
     EXPECT_EQ(identifier.modemInfoText(),
               QStringLiteral("unknown found (bios:unknown / firmware:unknown)\n\rSerial number: \n\rBluetooth key: "));
 }
@@ -209,19 +207,23 @@ TEST(ModemInfoTextOnClock, UnidentifiedModemShowsUnknown)
 class IdentificationTicksTest : public ::testing::Test
 {
 protected:
-    // Starts the gate as a job; the answer lands in `detected`.
-    void startGate()
+    void SetUp() override
     {
-        ASSERT_TRUE(identifier.checkModem(QStringLiteral("TEST"), [this](bool yes) { detected = yes; }));
-    }
-    bool runGate(qint64 limitMs = 20000)
-    {
-        startGate();
-        return net.runUntil([this] { return detected.has_value(); }, limitMs);
+        QObject::connect(&net.modem.gate(), &GateJob::finished, [this](const JobResult &result) {
+            if (result.cause != JobCause::Busy)
+                detected = result.isDone();
+        });
     }
 
-    test::ScriptedLink net;
-    ModemIdentifier identifier{net.link, net.log, net.dialogs, mask};
+    // Starts the gate as a job; the answer lands in `detected`.
+    void startGate() { ASSERT_TRUE(net.modem.gate().check(QStringLiteral("TEST"))); }
+    bool runGate(test::ClockMs limit = test::ClockMs{20000})
+    {
+        startGate();
+        return net.runUntil([this] { return detected.has_value(); }, limit);
+    }
+
+    test::ScriptedPeerLink net;
     std::optional<bool> detected;
 };
 
@@ -231,9 +233,9 @@ TEST_F(IdentificationTicksTest, SendsTheSequenceOnItsPacingAndEndsOnceAllIsAnswe
     EXPECT_EQ(detected, true);
     EXPECT_EQ(net.written(), QByteArray("AT\rAT&Q\r\x1bQ\r\x1bQ\r\x1bQ\r\x1bPT\r\x1bTERM 0\r\x1bST 0\r\x1bVER ##\r"
                                         "\x1bSYS SERN\r\x1b" "BT PASSKEY\r"));
-    EXPECT_EQ(net.link.ModemData.astrKvtTyp, QByteArray("KR-330"));
-    EXPECT_EQ(net.link.ModemData.astrKvtSerNr, QByteArray("KR33012345"));
-    EXPECT_EQ(net.link.ModemData.astrBtKey, QByteArray("48151623"));
+    EXPECT_EQ(net.modem.record().astrKvtTyp, QByteArray("KR-330"));
+    EXPECT_EQ(net.modem.record().astrKvtSerNr, QByteArray("KR33012345"));
+    EXPECT_EQ(net.modem.record().astrBtKey, QByteArray("48151623"));
     // The frames go out 100 ms apart; the modem answers at once, so the
     // identification ends soon after the last frame, not after a fixed wait.
     EXPECT_LE(net.clock.nowMs(), 8 * 100 + 60);
@@ -249,12 +251,12 @@ class SlowModemIdentificationTest : public IdentificationTicksTest, public ::tes
 // the identification waits for all of it, and nothing is left due after it.
 TEST_P(SlowModemIdentificationTest, WaitsForEveryAnswer)
 {
-    net.modem.answerTimeMs = GetParam();
-    net.modem.latencyMs = 60;
+    net.scripted.answerTimeMs = GetParam();
+    net.scripted.latencyMs = 60;
     ASSERT_TRUE(runGate());
     EXPECT_EQ(detected, true);
-    EXPECT_EQ(net.link.ModemData.astrKvtSerNr, QByteArray("KR33012345"));
-    EXPECT_EQ(net.link.ModemData.astrBtKey, QByteArray("48151623"));
+    EXPECT_EQ(net.modem.record().astrKvtSerNr, QByteArray("KR33012345"));
+    EXPECT_EQ(net.modem.record().astrBtKey, QByteArray("48151623"));
     EXPECT_EQ(net.link.answersDue(), 0);
     EXPECT_GE(net.clock.nowMs(), 11 * GetParam());
 }
@@ -263,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(AnswerTimes, SlowModemIdentificationTest, ::testing::Va
 
 TEST_F(IdentificationTicksTest, ASilentModemIsNotDetectedWithinTheBound)
 {
-    net.modem.answer = [](const QByteArray &) { return std::nullopt; };
+    net.scripted.answer = [](const QByteArray &) { return std::nullopt; };
     ASSERT_TRUE(runGate());
     EXPECT_EQ(detected, false);
     EXPECT_LE(net.clock.nowMs(), 8 * 100 + 250 + ModemIdentifier::answerTimeoutMs + 50);
@@ -277,23 +279,23 @@ TEST_F(IdentificationTicksTest, ALinkLostMidwayEndsTheGateWithoutAModem)
     startGate();
     net.advance(250);
     net.peer->drop();
-    ASSERT_TRUE(net.runUntil([this] { return detected.has_value(); }, 1000));
+    ASSERT_TRUE(net.runUntil([this] { return detected.has_value(); }, test::ClockMs{1000}));
     EXPECT_EQ(detected, false);
     EXPECT_FALSE(net.link.conversation().isBusy());
 }
 
 TEST_F(IdentificationTicksTest, AFloodEndsTheGateAndTheNextModemIsIdentified)
 {
-    net.modem.answer = [](const QByteArray &) { return std::nullopt; };
+    net.scripted.answer = [](const QByteArray &) { return std::nullopt; };
     startGate();
     net.advance(50);
     for (int i = 0; i < 50; ++i)
         net.peer->deliver(QByteArray(1024 * 1024, 'x'));
-    ASSERT_TRUE(net.runUntil([this] { return detected.has_value(); }, 1000));
+    ASSERT_TRUE(net.runUntil([this] { return detected.has_value(); }, test::ClockMs{1000}));
     EXPECT_EQ(detected, false);
     EXPECT_TRUE(net.messages().contains(QStringLiteral("1IDENTIFY: the modem sent more than 4 MiB without a prompt")));
 
-    net.modem.answer = test::ScriptedModem::standardAnswer;
+    net.scripted.answer = test::ScriptedModem::standardAnswer;
     detected.reset();
     net.advance(ModemLink::staleAnswerMs);   // what the flood left due is forgotten
     ASSERT_TRUE(runGate());
@@ -304,10 +306,11 @@ TEST_F(IdentificationTicksTest, TheGateIsRefusedWhileAnotherJobHoldsTheModem)
 {
     ASSERT_TRUE(net.connect());
     ModemSession *other = net.link.beginSession(QStringLiteral("READ PARAMETERS"));
-    EXPECT_FALSE(identifier.checkModem(QStringLiteral("TEST"), [this](bool yes) { detected = yes; }));
+    EXPECT_FALSE(net.modem.gate().check(QStringLiteral("TEST")));
+    EXPECT_FALSE(detected.has_value());
     EXPECT_EQ(net.dialogs.texts(QStringLiteral("info")),
               QStringList{QStringLiteral("The modem is busy (READ PARAMETERS).\n\rPlease try again when it has finished.")});
-    identifier.identifyModem();   // what "con modem" starts
+    emit net.link.connectAttempted();   // what "con modem" starts once it connected
     EXPECT_TRUE(net.written().isEmpty());
     EXPECT_EQ(net.messages().last(), QStringLiteral("1IDENTIFY: not started, the modem is busy (READ PARAMETERS)"));
     other->end();

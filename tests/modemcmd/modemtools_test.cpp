@@ -3,9 +3,9 @@
 #include "modemcmd/modemtools.h"
 #include "modemcmd/modemtoolsmenu.h"
 #include "support/jobs.h"
-#include "support/scriptedlink.h"
-#include "support/simlink.h"
-#include "support/simonclock.h"
+#include "support/scriptedpeerlink.h"
+#include "support/simmodemonsocket.h"
+#include "support/simmodemonclock.h"
 
 #include <QSignalSpy>
 
@@ -20,21 +20,23 @@ template <class Sim>
 class ModemToolsOn : public ::testing::Test
 {
 protected:
+    using Ms = typename Sim::Ms;
+
     // Runs a menu item and waits until no job holds the modem any more.
     template <typename Item>
     void run(Item item)
     {
         (tools.*item)();
-        ASSERT_TRUE(sim.runUntil([this] { return !sim.link.conversation().isBusy(); }, 15000));
+        ASSERT_TRUE(sim.runUntil([this] { return !sim.link.conversation().isBusy(); }, Ms{15000}));
     }
 
     Sim sim;
-    ModemIdentifier identifier{sim.link, sim.log, sim.dialogs, defaultIdentificationMask};
-    ModemTools tools{sim.link, identifier, sim.dialogs};
+    ModemIdentifier &identifier = sim.modem.identifier();
+    ModemTools &tools = sim.modem.tools();
 };
 
-using ModemToolsTest = ModemToolsOn<test::SimLink>;
-using ModemToolsOnClockTest = ModemToolsOn<test::ClockSimLink>;
+using ModemToolsTest = ModemToolsOn<test::SimModemOnSocket>;
+using ModemToolsOnClockTest = ModemToolsOn<test::SimModemOnClock>;
 
 TEST_F(ModemToolsOnClockTest, VersionReportGoesToTheClipboardAndTheBox)
 {
@@ -65,7 +67,7 @@ TEST_F(ModemToolsOnClockTest, EveryItemIsRefusedWhileAnotherJobHoldsTheModem)
     sim.dialogs.confirmAnswers = {true};
     tools.getModemVersion();
     tools.initialAesKey();
-    EXPECT_EQ(sim.link.ModemData.intTxBytes, 0);
+    EXPECT_EQ(sim.link.txBytes(), 0);
     const QStringList infos = sim.dialogs.texts(QStringLiteral("info"));
     ASSERT_EQ(infos.size(), 2);
     for (const QString &info : infos)
@@ -79,10 +81,10 @@ TEST_F(ModemToolsOnClockTest, AesKeyIsSentTrimmedAndLeavesNoTrace)
     const QByteArray key = "00112233445566778899AABBCCDDEEFF";
     sim.dialogs.clipboard = QStringLiteral(" \r\n") + QString::fromLatin1(key) + QStringLiteral("\t \n");
     sim.dialogs.confirmAnswers = {true};
-    ASSERT_EQ(test::detectModem(identifier, sim), true);
+    ASSERT_EQ(test::detectModem(sim.modem, sim), true);
     const qsizetype before = sim.side.received.size();
     run(&ModemTools::initialAesKey);
-    EXPECT_EQ(sim.modem().aesKey(), key);
+    EXPECT_EQ(sim.simulated().aesKey(), key);
     const QByteArray job = sim.side.received.mid(sim.side.received.lastIndexOf("\x1b" "BT PASSKEY\r") + 12);
     EXPECT_EQ(job, QByteArray("\x1b\r\x1b\r\x1b" "ST 0\r\x1b" "AESKEY ") + key + '\r');
     EXPECT_GT(sim.side.received.size(), before);
@@ -92,7 +94,7 @@ TEST_F(ModemToolsOnClockTest, AesKeyIsSentTrimmedAndLeavesNoTrace)
     EXPECT_FALSE(sim.dialogs.clipboard.has_value());
     EXPECT_FALSE(sim.log.lines().join(u'\n').contains(QString::fromLatin1(key)));
     EXPECT_FALSE(sim.terminal.contains(key.left(8)));
-    EXPECT_FALSE(tools.isSendingAesKey());
+    EXPECT_FALSE(tools.aesKeyJob().isRunning());
 }
 
 TEST_F(ModemToolsOnClockTest, DeclinedOrEmptyClipboardSendsNothing)
@@ -113,18 +115,18 @@ TEST_F(ModemToolsOnClockTest, DeclinedOrEmptyClipboardSendsNothing)
     EXPECT_TRUE(sim.dialogs.texts(QStringLiteral("info")).isEmpty());
     // Received text reaches the terminal again afterwards.
     emit sim.side.session.output("hello");   // the modem says it on its own
-    EXPECT_TRUE(sim.runUntil([&] { return sim.terminal.endsWith("hello"); }, 5000));
+    EXPECT_TRUE(sim.runUntil([&] { return sim.terminal.endsWith("hello"); }, test::ClockMs{5000}));
 }
 
 TEST_F(ModemToolsOnClockTest, AesItemFollowsBit3OfTheIdentificationWord)
 {
     ModemToolsMenu menu(tools, identifier);
     EXPECT_TRUE(menu.initialAesKeyAction()->isVisible());   // before the first identification
-    sim.modem().identity.idWord = 0x07;
-    test::detectModem(identifier, sim);
+    sim.simulated().identity.idWord = 0x07;
+    test::detectModem(sim.modem, sim);
     EXPECT_FALSE(menu.initialAesKeyAction()->isVisible());
-    sim.modem().identity.idWord = 0x08;
-    test::detectModem(identifier, sim);
+    sim.simulated().identity.idWord = 0x08;
+    test::detectModem(sim.modem, sim);
     EXPECT_TRUE(menu.initialAesKeyAction()->isVisible());
     EXPECT_EQ(menu.getModemVersionAction()->text(), QStringLiteral("Get modem version..."));
     EXPECT_EQ(menu.downloadLogAction()->text(), QStringLiteral("Download modem log file..."));
@@ -148,7 +150,7 @@ protected:
     void startToTheQuestion()
     {
         tools.initialAesKey();
-        ASSERT_TRUE(net.runUntil([this] { return !net.dialogs.heldQuestions.isEmpty(); }, 10000));
+        ASSERT_TRUE(net.runUntil([this] { return !net.dialogs.heldQuestions.isEmpty(); }, test::ClockMs{10000}));
     }
     QByteArray keyFrames() const
     {
@@ -156,19 +158,19 @@ protected:
         return written.mid(written.indexOf("\x1b" "BT PASSKEY\r") + 12);
     }
 
-    test::ScriptedLink net;
-    ModemIdentifier identifier{net.link, net.log, net.dialogs, defaultIdentificationMask};
-    ModemTools tools{net.link, identifier, net.dialogs};
+    test::ScriptedPeerLink net;
+    ModemIdentifier &identifier = net.modem.identifier();
+    ModemTools &tools = net.modem.tools();
 };
 
 TEST_F(AesKeyTicksTest, TheQuestionWaitsForTheOperatorAndTheAnswersAreForgotten)
 {
     startToTheQuestion();
     net.advance(60000);   // the operator fetches the key meanwhile
-    EXPECT_TRUE(tools.isSendingAesKey());
+    EXPECT_TRUE(tools.aesKeyJob().isRunning());
     EXPECT_TRUE(keyFrames().isEmpty());
     net.dialogs.answerHeld(true);
-    ASSERT_TRUE(net.runUntil([this] { return !tools.isSendingAesKey(); }, 2000));
+    ASSERT_TRUE(net.runUntil([this] { return !tools.aesKeyJob().isRunning(); }, test::ClockMs{2000}));
     EXPECT_EQ(keyFrames(), QByteArray("\x1b\r\x1b\r\x1bST 0\r\x1b" "AESKEY 00112233445566778899AABBCCDDEEFF\r"));
     EXPECT_TRUE(net.dialogs.texts(QStringLiteral("info")).contains(QStringLiteral("AES Key initialised.")));
     EXPECT_FALSE(net.dialogs.clipboard.has_value());
@@ -179,9 +181,9 @@ TEST_F(AesKeyTicksTest, TheQuestionWaitsForTheOperatorAndTheAnswersAreForgotten)
 TEST_F(AesKeyTicksTest, ASilentModemHoldsTheJobNoLongerThanASecond)
 {
     startToTheQuestion();
-    net.modem.answer = [](const QByteArray &) { return std::nullopt; };
+    net.scripted.answer = [](const QByteArray &) { return std::nullopt; };
     net.dialogs.answerHeld(true);
-    ASSERT_TRUE(net.runUntil([this] { return !tools.isSendingAesKey(); }, ModemTools::aesAnswerWaitMs + 50));
+    ASSERT_TRUE(net.runUntil([this] { return !tools.aesKeyJob().isRunning(); }, test::ClockMs{AesKeyJob::aesAnswerWaitMs + 50}));
     EXPECT_FALSE(net.link.conversation().isBusy());
 }
 
@@ -189,7 +191,7 @@ TEST_F(AesKeyTicksTest, ALinkLostWhileAskingEndsTheJobWithoutAByte)
 {
     startToTheQuestion();
     net.peer->drop();
-    ASSERT_TRUE(net.runUntil([this] { return !tools.isSendingAesKey(); }, 1000));
+    ASSERT_TRUE(net.runUntil([this] { return !tools.aesKeyJob().isRunning(); }, test::ClockMs{1000}));
     net.dialogs.answerHeld(true);   // too late: nothing happens
     EXPECT_TRUE(keyFrames().isEmpty());
     EXPECT_FALSE(net.dialogs.texts(QStringLiteral("info")).contains(QStringLiteral("AES Key initialised.")));
@@ -205,7 +207,7 @@ TEST_F(AesKeyTicksTest, ASecondRequestIsRefusedWhileTheQuestionIsOpen)
     EXPECT_EQ(net.dialogs.texts(QStringLiteral("info")),
               QStringList{QStringLiteral("The modem is busy (AES KEY).\n\rPlease try again when it has finished.")});
     net.dialogs.answerHeld(false);
-    ASSERT_TRUE(net.runUntil([this] { return !tools.isSendingAesKey(); }, 1000));
+    ASSERT_TRUE(net.runUntil([this] { return !tools.aesKeyJob().isRunning(); }, test::ClockMs{1000}));
     EXPECT_TRUE(keyFrames().isEmpty());
 }
 

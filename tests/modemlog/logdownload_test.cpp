@@ -2,9 +2,9 @@
 #include "modemcmd/identmask.h"
 #include "modemlog/logdownload.h"
 #include "support/linkparams.h"
-#include "support/realline.h"
-#include "support/simlink.h"
-#include "support/simonclock.h"
+#include "support/simulatedline.h"
+#include "support/simmodemonsocket.h"
+#include "support/simmodemonclock.h"
 
 #include <QDir>
 
@@ -34,16 +34,17 @@ QByteArray logOfBlocks(int blocks)
 }
 
 // The download from the simulated modem reached through `Sim`: over TCP or
-// the pseudo-terminal (SimLink), or straight on the hand-driven clock
-// (ClockSimLink, the serial line paced at its baud rate).
+// the pseudo-terminal (SimModemOnSocket), or straight on the hand-driven clock
+// (SimModemOnClock, the serial line paced at its baud rate).
 template <class Sim>
 class LogDownload : public ::testing::TestWithParam<LinkKind>
 {
 protected:
+    using Ms = typename Sim::Ms;
+
     LogDownload()
-        : sim(GetParam())
     {
-        sim.modem().log = logOfBlocks(3);
+        sim.simulated().log = logOfBlocks(3);
         sim.dialogs.confirmAnswers = {true};
         sim.dialogs.fileAnswers = {savedName()};
     }
@@ -54,14 +55,14 @@ protected:
     {
         if (!sim.connect() || !job.start())
             return false;
-        return sim.runUntil([this] { return !job.isRunning(); }, 60000);
+        return sim.runUntil([this] { return !job.isRunning(); }, Ms{60000});
     }
 
     void expectEndedCleanly()
     {
         EXPECT_EQ(job.state(), srlEnd);
         EXPECT_FALSE(sim.link.conversation().isBusy());
-        EXPECT_EQ(job.session(), nullptr);
+        EXPECT_FALSE(job.isRunning());
         ASSERT_FALSE(panel.isEmpty());
         EXPECT_FALSE(panel.last().at(0).toBool());
     }
@@ -69,7 +70,7 @@ protected:
     void savesExactlyTheBlocksTheModemSent()
     {
         const QByteArray log = logOfBlocks(300);
-        sim.modem().log = log;
+        sim.simulated().log = log;
         ASSERT_TRUE(download());
         EXPECT_EQ(test::readFile(savedName()), log);
         EXPECT_EQ(sim.dialogs.texts(QStringLiteral("confirm")), QStringList{QStringLiteral("Do you want save log file now?")});
@@ -85,12 +86,12 @@ protected:
         expectEndedCleanly();
         // The modem is back at its prompt on the same link.
         ASSERT_TRUE(sim.type("ANotch"));
-        EXPECT_TRUE(sim.runUntil([this] { return sim.terminal.endsWith("ANotch: OFF\r\ncmd: "); }, 5000));
+        EXPECT_TRUE(sim.runUntil([this] { return sim.terminal.endsWith("ANotch: OFF\r\ncmd: "); }, Ms{5000}));
     }
 
     void silenceAfterTheCommandTimesOutAndSendsEsc()
     {
-        sim.modem().faults.silentCommands = {"sys log get"};
+        sim.simulated().faults.silentCommands = {"sys log get"};
         ASSERT_TRUE(download());
         EXPECT_EQ(sim.dialogs.texts(QStringLiteral("info")), QStringList{QStringLiteral("TimeOut")});
         EXPECT_TRUE(sim.dialogs.texts(QStringLiteral("confirm")).isEmpty());
@@ -101,11 +102,11 @@ protected:
 
     void aDroppedLinkEndsTheDownloadAndTheModemAnswersAgain()
     {
-        sim.modem().log = logOfBlocks(40);
-        sim.modem().faults.dropAtTransferStep = 5;   // the command, SYN, two ACKs answered, the third not
+        sim.simulated().log = logOfBlocks(40);
+        sim.simulated().faults.dropAtTransferStep = 5;   // the command, SYN, two ACKs answered, the third not
         ASSERT_TRUE(sim.connect());
         ASSERT_TRUE(job.start());
-        ASSERT_TRUE(sim.runUntil([this] { return !job.isRunning(); }, 20000));
+        ASSERT_TRUE(sim.runUntil([this] { return !job.isRunning(); }, Ms{20000}));
         EXPECT_FALSE(sim.link.isModemOpen());
         EXPECT_TRUE(sim.dialogs.boxes.isEmpty());
         EXPECT_FALSE(QFile::exists(savedName()));
@@ -115,16 +116,16 @@ protected:
         if (GetParam() == LinkKind::Serial)
             return;   // the simulated adapter is gone for good
         // The modem answers again on a new connection.
-        sim.modem().faults.dropAtTransferStep = -1;
+        sim.simulated().faults.dropAtTransferStep = -1;
         ASSERT_TRUE(sim.connect());
         ASSERT_TRUE(sim.type("ANotch"));
-        EXPECT_TRUE(sim.runUntil([this] { return sim.terminal.endsWith("ANotch: OFF\r\ncmd: "); }, 5000));
+        EXPECT_TRUE(sim.runUntil([this] { return sim.terminal.endsWith("ANotch: OFF\r\ncmd: "); }, Ms{5000}));
     }
 
     QTemporaryDir dir;
-    Sim sim;
-    ModemIdentifier identifier{sim.link, sim.log, sim.dialogs, defaultIdentificationMask};
-    ModemLogDownload job{sim.link, identifier, sim.dialogs, sim.log, dir.path() + QStringLiteral("/log/")};
+    Sim sim{GetParam(), test::testModemSetup(dir.path() + QStringLiteral("/"))};
+    ModemIdentifier &identifier = sim.modem.identifier();
+    ModemLogDownload &job = sim.modem.logDownload();
     QSignalSpy panel{&job.progress(), &JobProgress::shownChanged};
     QSignalSpy actions{&job.progress(), &JobProgress::actionChanged};
     QSignalSpy maximum{&job.progress(), &JobProgress::maximumChanged};
@@ -132,8 +133,8 @@ protected:
 
 // Over TCP for the download and the dropped connection; every case on the
 // clock on both links.
-using LogDownloadTest = LogDownload<test::SimLink>;
-using LogDownloadOnClockTest = LogDownload<test::ClockSimLink>;
+using LogDownloadTest = LogDownload<test::SimModemOnSocket>;
+using LogDownloadOnClockTest = LogDownload<test::SimModemOnClock>;
 
 Z7_TEST_P_REAL_AND_ON_CLOCK(LogDownloadTest, LogDownloadOnClockTest, SavesExactlyTheBlocksTheModemSent,
                             savesExactlyTheBlocksTheModemSent)
@@ -157,10 +158,10 @@ class LogExchangeOnClockTest : public LogDownloadOnClockTest
 
 TEST_P(LogExchangeOnClockTest, CountZeroGivesOneAckAndOneBlock)
 {
-    sim.modem().log = QByteArray("short log\r\n\xff\x80", 13);
+    sim.simulated().log = QByteArray("short log\r\n\xff\x80", 13);
     ASSERT_TRUE(download());
     EXPECT_TRUE(sim.side.received.endsWith(QByteArray("sys log get\r") + syn + ack));
-    QByteArray expected = sim.modem().log;
+    QByteArray expected = sim.simulated().log;
     expected.append(256 - expected.size(), '\0');
     EXPECT_EQ(test::readFile(savedName()), expected);
     EXPECT_EQ(maximum.last().at(0).toInt(), 0);
@@ -168,7 +169,7 @@ TEST_P(LogExchangeOnClockTest, CountZeroGivesOneAckAndOneBlock)
 
 TEST_P(LogExchangeOnClockTest, CountOneTwoAnnounces258AndShowsTheBytesOfTheFirstBlock)
 {
-    sim.modem().log = logOfBlocks(259);
+    sim.simulated().log = logOfBlocks(259);
     ASSERT_TRUE(download());
     EXPECT_EQ(maximum.first().at(0).toInt(), 258);
     EXPECT_EQ(actions.at(1).at(0).toString(), QStringLiteral("66048 / 0"));   // after the empty one of srlGo
@@ -184,7 +185,7 @@ TEST_P(LogExchangeOnClockTest, AFailedWriteShowsTheReasonAndOffersTheDialogAgain
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].contains(QStringLiteral("no-such-folder"))) << errors[0].toStdString();
     EXPECT_EQ(sim.dialogs.fileRequests.size(), 2);
-    EXPECT_EQ(test::readFile(savedName()), sim.modem().log);
+    EXPECT_EQ(test::readFile(savedName()), sim.simulated().log);
 }
 
 TEST_P(LogExchangeOnClockTest, NoSavesNothing)
@@ -201,7 +202,7 @@ TEST_P(LogExchangeOnClockTest, RefusedWhileAnotherJobHoldsTheModem)
     ASSERT_TRUE(sim.connect());
     ModemSession *other = sim.link.beginSession(QStringLiteral("READ PARAMETERS"));
     EXPECT_FALSE(job.start());
-    EXPECT_EQ(sim.link.ModemData.intTxBytes, 0);
+    EXPECT_EQ(sim.link.txBytes(), 0);
     ASSERT_EQ(sim.dialogs.texts(QStringLiteral("info")).size(), 1);
     EXPECT_TRUE(sim.dialogs.texts(QStringLiteral("info"))[0].contains(QStringLiteral("READ PARAMETERS")));
     EXPECT_FALSE(job.isRunning());
@@ -214,20 +215,22 @@ INSTANTIATE_TEST_SUITE_P(Lan, LogExchangeOnClockTest, ::testing::Values(LinkKind
 // lines while idle, 115200 baud on either link. Every line on the clock, and
 // the line with everything at once over TCP and the pseudo-terminal.
 template <class Sim>
-class LogOnLine : public ::testing::TestWithParam<test::RealLineCase>
+class LogOnLine : public ::testing::TestWithParam<test::SimulatedLineCase>
 {
 protected:
+    using Ms = typename Sim::Ms;
+
     void savesTheLogByteForByte()
     {
-        test::putOnRealLine(sim, GetParam().realLine.line);
+        test::putOnSimulatedLine(sim, GetParam().conditions.line);
         const QByteArray log = logOfBlocks(24);
-        sim.modem().log = log;
+        sim.simulated().log = log;
         const QString saved = dir.filePath(QStringLiteral("modem.txt"));
         sim.dialogs.confirmAnswers = {true};
         sim.dialogs.fileAnswers = {saved};
         ASSERT_TRUE(sim.connect());
         ASSERT_TRUE(job.start());
-        ASSERT_TRUE(sim.runUntil([this] { return !job.isRunning(); }, 30000));
+        ASSERT_TRUE(sim.runUntil([this] { return !job.isRunning(); }, Ms{30000}));
         EXPECT_TRUE(sim.dialogs.texts(QStringLiteral("info")).isEmpty());
         const QByteArray got = test::readFile(saved);
         EXPECT_EQ(got.size(), log.size()) << sim.messages().join(u'|').toStdString();
@@ -238,20 +241,20 @@ protected:
     }
 
     QTemporaryDir dir;
-    Sim sim{GetParam().link};
-    ModemIdentifier identifier{sim.link, sim.log, sim.dialogs, defaultIdentificationMask};
-    ModemLogDownload job{sim.link, identifier, sim.dialogs, sim.log, dir.path() + QStringLiteral("/log/")};
+    Sim sim{GetParam().link, test::testModemSetup(dir.path() + QStringLiteral("/"))};
+    ModemIdentifier &identifier = sim.modem.identifier();
+    ModemLogDownload &job = sim.modem.logDownload();
 };
 
-using LogOnRealLineTest = LogOnLine<test::SimLink>;
-using LogOnRealLineOnClockTest = LogOnLine<test::ClockSimLink>;
+using LogOnSimulatedLineTest = LogOnLine<test::SimModemOnSocket>;
+using LogOnSimulatedLineOnClockTest = LogOnLine<test::SimModemOnClock>;
 
-Z7_TEST_P_REAL_AND_ON_CLOCK(LogOnRealLineTest, LogOnRealLineOnClockTest, SavesTheLogByteForByte, savesTheLogByteForByte)
+Z7_TEST_P_REAL_AND_ON_CLOCK(LogOnSimulatedLineTest, LogOnSimulatedLineOnClockTest, SavesTheLogByteForByte, savesTheLogByteForByte)
 
-INSTANTIATE_TEST_SUITE_P(Lines, LogOnRealLineOnClockTest, ::testing::ValuesIn(test::realLineCases()),
-                         test::realLineCaseName);
-INSTANTIATE_TEST_SUITE_P(Lines, LogOnRealLineTest,
-                         ::testing::ValuesIn(test::realLineCasesNamed("Everything")), test::realLineCaseName);
+INSTANTIATE_TEST_SUITE_P(Lines, LogOnSimulatedLineOnClockTest, ::testing::ValuesIn(test::simulatedLineCases()),
+                         test::simulatedLineCaseName);
+INSTANTIATE_TEST_SUITE_P(Lines, LogOnSimulatedLineTest,
+                         ::testing::ValuesIn(test::simulatedLineCasesNamed("Everything")), test::simulatedLineCaseName);
 
 } // namespace
 } // namespace z7

@@ -4,7 +4,7 @@
 #include "modemcmd/identification.h"
 #include "modemcmd/identmask.h"
 #include "modemlog/logdownload.h"
-#include "support/scriptedlink.h"
+#include "support/scriptedpeerlink.h"
 #include "support/testutil.h"
 
 #include <QTemporaryDir>
@@ -39,7 +39,7 @@ protected:
     LogMachineTest()
     {
         peer.log = logBlocks(3);
-        net.modem.takeBytes = [this](const QByteArray &bytes) { return heard(bytes); };
+        net.scripted.takeBytes = [this](const QByteArray &bytes) { return heard(bytes); };
         net.dialogs.confirmAnswers = {true};
         net.dialogs.fileAnswers = {saved()};
     }
@@ -65,14 +65,14 @@ protected:
         if (peer.silentFrom >= 0 && at >= peer.silentFrom)
             return true;
         if (at == 0) {
-            net.modem.say(peer.garbageAt0.isEmpty() ? QByteArray("\r\nLog transfer ready: SYN starts it, ESC to exit.\r\n")
+            net.scripted.say(peer.garbageAt0.isEmpty() ? QByteArray("\r\nLog transfer ready: SYN starts it, ESC to exit.\r\n")
                                                     : peer.garbageAt0,
                           5);
         } else if (bytes == QByteArray(1, syn)) {
             const int count = static_cast<int>(peer.log.size() / block) - 1;
-            net.modem.say(QByteArray(1, static_cast<char>(count >> 8)) + static_cast<char>(count & 0xFF), 5);
+            net.scripted.say(QByteArray(1, static_cast<char>(count >> 8)) + static_cast<char>(count & 0xFF), 5);
         } else if (bytes == QByteArray(1, ack) && peer.blocksSent * block < peer.log.size()) {
-            net.modem.say(peer.log.mid(peer.blocksSent++ * block, block), 20);
+            net.scripted.say(peer.log.mid(peer.blocksSent++ * block, block), 20);
         } else if (bytes == QByteArray(1, esc)) {
             peer.inTransfer = false;
         }
@@ -86,11 +86,11 @@ protected:
     }
 
     // Starts the download and runs the clock until it has ended.
-    bool download(qint64 limitMs = 60000)
+    bool download(test::ClockMs limit = test::ClockMs{60000})
     {
         if (!job.start())
             return false;
-        return net.runUntil([this] { return !job.isRunning(); }, limitMs);
+        return net.runUntil([this] { return !job.isRunning(); }, limit);
     }
     QByteArray afterCommand() const
     {
@@ -103,10 +103,10 @@ protected:
     }
 
     QTemporaryDir dir;
-    test::ScriptedLink net;
+    test::ScriptedPeerLink net{test::testModemSetup(dir.path() + QStringLiteral("/"))};
     LogPeer peer;
-    ModemIdentifier identifier{net.link, net.log, net.dialogs, defaultIdentificationMask};
-    ModemLogDownload job{net.link, identifier, net.dialogs, net.log, dir.path()};
+    ModemIdentifier &identifier = net.modem.identifier();
+    ModemLogDownload &job = net.modem.logDownload();
 };
 
 TEST_F(LogMachineTest, EveryBlockIsAskedForOnceItsPredecessorIsCompleteAndSavedAsItCame)
@@ -215,8 +215,8 @@ TEST_F(LogMachineTest, AStopEndsItWithEscAndTheModemIsFreeAgain)
     peer.log = logBlocks(50);
     ASSERT_TRUE(job.start());
     ASSERT_TRUE(net.runUntil([this] { return peer.blocksSent >= 10; }));
-    job.stop(QStringLiteral("the program closes"));
-    ASSERT_TRUE(net.runUntil([this] { return !job.isRunning(); }, 1000));
+    net.modem.stopJob(QStringLiteral("the program closes"));
+    ASSERT_TRUE(net.runUntil([this] { return !job.isRunning(); }, test::ClockMs{1000}));
     EXPECT_TRUE(afterCommand().endsWith(esc));
     EXPECT_TRUE(net.messages().contains(QStringLiteral("1LOG DOWNLOAD: the program closes")));
     EXPECT_FALSE(QFile::exists(saved()));

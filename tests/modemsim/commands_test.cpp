@@ -1,8 +1,10 @@
 #include "modemsim/modemsimulator.h"
+#include "modemsim/transcript.h"
 #include "params/description.h"
 #include "rawpeers.h"
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +151,40 @@ TEST_F(SimulatorTest, AesKeyIsRecordedButNeverPrinted)
     const QByteArray answer = client.waitFor("AES key loaded.\r\ncmd: ");
     EXPECT_EQ(simulator.modem().aesKey(), QByteArray("00112233445566778899AABBCCDDEEFF"));
     EXPECT_FALSE(answer.contains("00112233"));
+}
+
+// The transcript holds each line the modem was told, from every link, as
+// it came: a test reads from it what was set and stored. Secrets stay out.
+TEST_F(SimulatorTest, TheTranscriptRecordsEveryCommandLineWithoutItsSecrets)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("received.txt"));
+    Transcript transcript;
+    ASSERT_TRUE(transcript.open(file));
+    QObject::connect(&simulator.modem(), &SimModem::commandReceived, &simulator,
+            [&transcript](const QByteArray &line) { transcript.add(line); });
+    ASSERT_TRUE(simulator.startPty());
+
+    RawTelnet client(simulator.telnetPort());
+    ask(client, "MYcall DL1ABC");
+    ask(client, "OFFMessage \"a\\b\x01\xe4\"");
+    ask(client, "AESKEY 00112233445566778899AABBCCDDEEFF");
+    ask(client, "aeskey00112233");
+    ask(client, "bt  passkey 31415926");
+    ask(client, "BT PASSKEY");
+    test::RawSerial port(simulator.ptyPath());
+    port.send("\x1bSAP\r");
+    port.waitFor("stored");
+
+    QFile read(file);
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+    EXPECT_EQ(read.readAll(), QByteArray("MYcall DL1ABC\n"
+                                         "OFFMessage \"a\\x5Cb\\x01\\xE4\"\n"
+                                         "AESKEY <masked>\n"
+                                         "AESKEY <masked>\n"
+                                         "BT PASSKEY <masked>\n"
+                                         "BT PASSKEY\n"
+                                         "SAP\n"));
 }
 
 TEST_F(SimulatorTest, TheSerialSideSpeaksTheSameCommands)

@@ -48,6 +48,16 @@ public:
     {
         return std::exchange(data, QByteArray());
     }
+    // Waits until `marker` arrived and drops the data up to its end: what is
+    // left, and what comes after, is what the modem said after the marker.
+    bool skipPast(const QByteArray &marker, int timeoutMs = 3000)
+    {
+        const qsizetype at = waitFor(marker, timeoutMs).indexOf(marker);
+        if (at < 0)
+            return false;
+        data.remove(0, at + marker.size());
+        return true;
+    }
     bool waitForDisconnect(int timeoutMs = 3000)
     {
         return test::waitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, timeoutMs);
@@ -159,6 +169,15 @@ public:
     {
         readAvailable();
         return std::exchange(data, QByteArray());
+    }
+    // As RawTelnet::skipPast.
+    bool skipPast(const QByteArray &marker, int timeoutMs = 3000)
+    {
+        const qsizetype at = waitFor(marker, timeoutMs).indexOf(marker);
+        if (at < 0)
+            return false;
+        data.remove(0, at + marker.size());
+        return true;
     }
     // Reads what is there; the count read.
     qsizetype readNow()

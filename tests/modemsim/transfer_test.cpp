@@ -11,6 +11,10 @@ using test::RawTelnet;
 const QByteArray ack(1, '\x06');
 const QByteArray nak(1, '\x15');
 const QByteArray syn(1, '\x16');
+// The ends of the lines that open the two transfers: what follows them is
+// the transfer's first byte.
+const QByteArray loaderReady = "NAK to exit.\r\n";
+const QByteArray logReady = "ESC to exit.\r\n";
 
 class TransferTest : public ::testing::Test
 {
@@ -21,8 +25,7 @@ protected:
     QByteArray startUpdate(RawTelnet &client)
     {
         client.send("UPDATE\r");
-        EXPECT_TRUE(client.waitFor(" exit.").contains(" exit."));
-        client.take();
+        EXPECT_TRUE(client.skipPast(loaderReady));
         client.send(ack);
         return client.waitForSize(6);
     }
@@ -55,6 +58,44 @@ TEST_F(TransferTest, FirmwareIsTakenSectorBySector)
     }
     ASSERT_TRUE(test::waitFor([&] { return simulator.modem().flashedImage().size() == sent.size(); }));
     EXPECT_EQ(simulator.modem().flashedImage(), sent);
+}
+
+// What the loader reports after a whole image: the flash carries the image's
+// date stamp, so the next update compares against the firmware now in it.
+TEST_F(TransferTest, TheFlashTakesTheDateOfTheImageWrittenIntoIt)
+{
+    struct Case
+    {
+        const char *what;
+        QByteArray stamp;       // bytes 12-15 of the image
+        QByteArray flashDate;   // bytes 2-5 of the flash information afterwards
+    };
+    const QByteArray before("\x00\x00\x21\x3a", 4);   // 1 January 2009
+    const Case cases[] = {
+        {"a real date", QByteArray("\x00\x00\x61\x5a", 4), QByteArray("\x00\x00\x61\x5a", 4)},   // 1 March 2025
+        {"month 13", QByteArray("\x00\x00\xa1\x5b", 4), before},
+        {"day 0", QByteArray("\x00\x00\x60\x5a", 4), before},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        simulator.modem().flash.date = QDate(2009, 1, 1);
+        QByteArray sent = image(2);
+        sent.replace(12, 4, c.stamp);
+        RawTelnet client(simulator.telnetPort());
+        startUpdate(client);
+        client.take();
+        client.send(ack + QByteArray("\x00\x02", 2));
+        EXPECT_EQ(client.waitForSize(1), ack);
+        for (int sector = 0; sector < 2; ++sector) {
+            client.take();
+            client.send(sent.mid(sector * 256, 256));
+            EXPECT_EQ(client.waitForSize(1), ack) << "sector " << sector;
+        }
+        ASSERT_TRUE(test::waitFor([&] { return simulator.modem().flashedImage() == sent; }));
+        client.take();
+        EXPECT_EQ(startUpdate(client).mid(2, 4), c.flashDate);
+        client.send(nak);
+    }
 }
 
 TEST_F(TransferTest, ErasedFlashReportsAllDateBits)
@@ -133,8 +174,7 @@ TEST_F(TransferTest, LogComesInBlocksWithEveryByteValue)
     simulator.modem().log = log;
     RawTelnet client(simulator.telnetPort());
     client.send("sys log get\r");
-    EXPECT_TRUE(client.waitFor(" exit.").contains(" exit."));
-    client.take();
+    EXPECT_TRUE(client.skipPast(logReady));
     client.send(syn);
     EXPECT_EQ(client.waitForSize(2), QByteArray("\x00\x01", 2));   // two blocks: the count is one less
     client.take();
@@ -151,9 +191,9 @@ TEST_F(TransferTest, EscEndsTheLogTransfer)
 {
     RawTelnet client(simulator.telnetPort());
     client.send("sys log get\r");
-    client.waitFor(" exit.");
+    ASSERT_TRUE(client.skipPast(logReady));
     client.send(syn);
-    client.waitForSize(client.data.size() + 2);
+    client.waitForSize(2);
     client.send("\x1b");
     client.take();
     client.send("\x1b" "ANotch\r");
@@ -165,8 +205,7 @@ TEST_F(TransferTest, TheSerialSideCarriesTheLoaderToo)
     ASSERT_TRUE(simulator.startPty());
     test::RawSerial port(simulator.ptyPath());
     port.send("UPDATE\r");
-    EXPECT_TRUE(port.waitFor(" exit.").contains(" exit."));
-    port.data.clear();
+    EXPECT_TRUE(port.skipPast(loaderReady));
     port.send(ack);
     port.waitFor(QByteArray("\x1f\xda", 2));
     EXPECT_TRUE(port.data.startsWith(QByteArray("\x1f\xda", 2)));

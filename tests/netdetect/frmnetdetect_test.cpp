@@ -285,17 +285,17 @@ TEST_F(NetDetectInMainWindowTest, ChosenModemFillsTheLinkAndConnects)
     core.netDetector().detect();
     ASSERT_TRUE(waitForAnswer(core.netDetector()));
     emit window.netDetectWindow().modemChosen(QStringLiteral("127.0.0.1"), simulator.telnetPort());
-    EXPECT_EQ(core.link().ModemData.ComLan, clLan);
-    EXPECT_EQ(core.link().lanHost(), QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(core.link().lanPort(), simulator.telnetPort());
+    EXPECT_EQ(core.modem().link().comLan(), clLan);
+    EXPECT_EQ(core.modem().link().lanHost(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(core.modem().link().lanPort(), simulator.telnetPort());
     EXPECT_EQ(window.findChild<QLineEdit *>(QStringLiteral("edtLanHost"))->text(), QStringLiteral("127.0.0.1"));
 
-    core.link().connectModem();
-    ASSERT_TRUE(test::waitFor([this] { return core.link().isModemOpen(); }));
+    core.modem().link().connectModem();
+    ASSERT_TRUE(test::waitFor([this] { return core.modem().link().isModemOpen(); }));
     emit window.netDetectWindow().modemChosen(QStringLiteral("127.0.0.2"), 4000);
     EXPECT_EQ(dialogs.texts(QStringLiteral("error")), QStringList{QStringLiteral("Please close the modem connection first!")});
-    EXPECT_EQ(core.link().lanHost(), QStringLiteral("127.0.0.1"));
-    core.link().closeModem();
+    EXPECT_EQ(core.modem().link().lanHost(), QStringLiteral("127.0.0.1"));
+    core.modem().link().closeModem();
 }
 
 TEST(NetDetectInAppCore, BusyPortLeavesTheRestOfTheProgramWorking)
@@ -312,12 +312,12 @@ TEST(NetDetectInAppCore, BusyPortLeavesTheRestOfTheProgramWorking)
         QStringLiteral("ERR!: UDP port %1 cannot be used: ").arg(blocker.localPort())));
     EXPECT_TRUE(dialogs.boxes.isEmpty());
 
-    core.link().setLanHost(QStringLiteral("127.0.0.1"));
-    core.link().setLanPort(simulator.telnetPort());
-    core.link().setComLan(clLan);
-    core.link().connectModem();
-    EXPECT_TRUE(test::waitFor([&core] { return core.link().isModemOpen(); }));
-    core.link().closeModem();
+    core.modem().link().setLanHost(QStringLiteral("127.0.0.1"));
+    core.modem().link().setLanPort(simulator.telnetPort());
+    core.modem().link().setComLan(clLan);
+    core.modem().link().connectModem();
+    EXPECT_TRUE(test::waitFor([&core] { return core.modem().link().isModemOpen(); }));
+    core.modem().link().closeModem();
 }
 
 TEST(NetDetectInAppCore, DestinationComesFromSettingsAndIsKept)

@@ -80,6 +80,16 @@ Contents)
   done
   ! grep -q z7modemsim <<<"$config_files" || fail "z7config carries the simulator"
   ! grep -q 'usr/bin/z7config\|usr/bin/z7cli\|usr/share/applications' <<<"$sim_files" || fail "z7modemsim carries the program"
+  collection=./usr/share/ansible/collections/ansible_collections/z7config/modems
+  for module in modem_info modem_settings modem_firmware modem_log; do
+    grep -qxF "$collection/plugins/modules/$module.py" <<<"$config_files" || fail "z7config lacks the module $module"
+  done
+  # Where the package puts the collection, Ansible finds it.
+  if command -v ansible-doc >/dev/null; then
+    doc=$(ANSIBLE_COLLECTIONS_PATH="$ROOT/usr/share/ansible/collections" ANSIBLE_HOME="$WORK/ansible-home" \
+      ansible-doc -t module z7config.modems.modem_settings 2>&1) || fail "ansible-doc does not find the collection: $doc"
+    grep -q '^> Z7CONFIG.MODEMS.MODEM_SETTINGS' <<<"$doc" || fail "ansible-doc shows no modem_settings: $doc"
+  fi
   # The command line program runs without a display: it links no widgets.
   cli_libraries=$(ldd "$ROOT/usr/bin/z7cli")
   ! grep -q 'libQt6Widgets\|libQt6Gui' <<<"$cli_libraries" || fail "z7cli links Qt Widgets or Qt Gui"

@@ -8,7 +8,7 @@
 #include "modemcmd/identmask.h"
 #include "params/parameterexchange.h"
 #include "params/parametertable.h"
-#include "support/scriptedlink.h"
+#include "support/scriptedpeerlink.h"
 
 #include <gtest/gtest.h>
 
@@ -21,26 +21,21 @@ protected:
     bool runToEnd(void (ParameterExchange::*action)())
     {
         (exchange.*action)();
-        return net.runUntil([this] { return !exchange.isRunning() && !net.link.conversation().isBusy(); }, 120000);
+        return net.runUntil([this] { return !exchange.isRunning() && !net.link.conversation().isBusy(); }, test::ClockMs{120000});
     }
 
-    // The scripted modem answers a query with the length of the command
-    // (the pass key aside, and the baud rate's answer stays whole).
     static QString ownValue(const QString &command)
     {
-        if (command == QStringLiteral("BT PASSKEY"))
-            return QStringLiteral("48151623");
-        const QString length = QString::number(command.size());
-        return command == QStringLiteral("PACket Baud") ? command + QStringLiteral(": ") + length : length;
+        return QString::fromLatin1(test::ScriptedModem::standardValue(command.toLatin1()));
     }
 
-    test::ScriptedLink net;
-    ParameterDescriptions descriptions;
-    ModemIdentifier identifier{net.link, net.log, net.dialogs, defaultIdentificationMask};
-    JobProgress progress;
-    CommandListEngine engine{net.log, net.dialogs, progress};
-    ParameterTable table;
-    ParameterExchange exchange{table, descriptions, {net.link, identifier, engine, net.dialogs, net.log}};
+    test::ScriptedPeerLink net;
+    const ParameterDescriptions &descriptions = test::testDescriptions();
+    ModemIdentifier &identifier = net.modem.identifier();
+    JobProgress &progress = net.modem.batchProgress();
+    CommandListEngine &engine = net.modem.engine();
+    ParameterTable &table = net.modem.table();
+    ParameterExchange &exchange = net.modem.exchange();
 };
 
 struct Slowness
@@ -58,8 +53,8 @@ class SlowScriptedModemTest : public AnswerOwnerTest, public ::testing::WithPara
 // command.
 TEST_P(SlowScriptedModemTest, ReadTakesEveryValueFromItsOwnAnswerAndWriteSendsEachToItsCommand)
 {
-    net.modem.answerTimeMs = GetParam().answerTimeMs;
-    net.modem.latencyMs = GetParam().latencyMs;
+    net.scripted.answerTimeMs = GetParam().answerTimeMs;
+    net.scripted.latencyMs = GetParam().latencyMs;
     ASSERT_TRUE(runToEnd(&ParameterExchange::readParameters));
     ASSERT_EQ(table.rowCount(), 99) << net.messages().join(u'|').toStdString();
     for (const ParameterRow &row : table.rows()) {
@@ -69,12 +64,12 @@ TEST_P(SlowScriptedModemTest, ReadTakesEveryValueFromItsOwnAnswerAndWriteSendsEa
 
     // Values of different lengths, so that a setting sent to the wrong command shows.
     const QStringList commands = exchange.buildWriteList();
-    net.modem.lines.clear();
+    net.scripted.lines.clear();
     ASSERT_TRUE(runToEnd(&ParameterExchange::writeParameters));
     EXPECT_EQ(net.messages().filter(QStringLiteral("WRITE PARAMETERS")).last(), QStringLiteral("0WRITE PARAMETERS: done"));
-    const qsizetype first = net.modem.lines.indexOf(commands.front());
+    const qsizetype first = net.scripted.lines.indexOf(commands.front());
     ASSERT_GE(first, 0);
-    QStringList written = net.modem.lines.mid(first);
+    QStringList written = net.scripted.lines.mid(first);
     written.removeAll(QString());   // the second line end of each command
     EXPECT_EQ(written, commands);
     EXPECT_EQ(net.link.answersDue(), 0);
@@ -89,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(AnswerTimes, SlowScriptedModemTest,
 
 TEST_F(AnswerOwnerTest, ReadStopsAtAnAnswerThatNamesAnotherCommand)
 {
-    net.modem.answer = [](const QByteArray &line) -> std::optional<QByteArray> {
+    net.scripted.answer = [](const QByteArray &line) -> std::optional<QByteArray> {
         if (line == "ADECoder Rtty")
             return QByteArray("ADECoder Quenda: OFF");
         return test::ScriptedModem::standardAnswer(line);
@@ -105,27 +100,28 @@ TEST_F(AnswerOwnerTest, ReadStopsAtAnAnswerThatNamesAnotherCommand)
                                                        "to ADECoder Rtty names ADECoder Quenda")))
         << net.messages().join(u'|').toStdString();
     EXPECT_EQ(net.messages().last(), QStringLiteral("0READ PARAMETERS: stopped after 3 values"));
-    EXPECT_FALSE(net.modem.lines.contains(QStringLiteral("ADECoder Delay")));
+    EXPECT_FALSE(net.scripted.lines.contains(QStringLiteral("ADECoder Delay")));
 }
 
 TEST_F(AnswerOwnerTest, WriteStopsAtAnAnswerThatNamesAnotherCommand)
 {
     ASSERT_TRUE(runToEnd(&ParameterExchange::readParameters));
     ASSERT_EQ(table.rowCount(), 99);
-    net.modem.answer = [](const QByteArray &line) -> std::optional<QByteArray> {
+    net.scripted.answer = [](const QByteArray &line) -> std::optional<QByteArray> {
         if (line.startsWith("BRightn "))
             return QByteArray("BKchr: 5");
         return test::ScriptedModem::standardAnswer(line);
     };
-    net.modem.lines.clear();
+    net.scripted.lines.clear();
     ASSERT_TRUE(runToEnd(&ParameterExchange::writeParameters));
+    const QString brightnessSetting = QStringLiteral("BRightn ") + ownValue(QStringLiteral("BRightn"));
     EXPECT_EQ(net.messages().last(), QStringLiteral("0WRITE PARAMETERS: stopped"));
-    EXPECT_FALSE(net.messages().filter(QStringLiteral("the answer to BRightn 7 names BKchr")).isEmpty())
+    EXPECT_FALSE(net.messages().filter(QStringLiteral("the answer to %1 names BKchr").arg(brightnessSetting)).isEmpty())
         << net.messages().join(u'|').toStdString();
-    const qsizetype brightness = net.modem.lines.indexOf(QStringLiteral("BRightn 7"));
+    const qsizetype brightness = net.scripted.lines.indexOf(brightnessSetting);
     ASSERT_GE(brightness, 0);
     // Only the abort path's empty lines follow.
-    for (const QString &line : net.modem.lines.mid(brightness + 1))
+    for (const QString &line : net.scripted.lines.mid(brightness + 1))
         EXPECT_TRUE(line.isEmpty()) << line.toStdString();
     EXPECT_TRUE(net.dialogs.texts(QStringLiteral("confirm")).isEmpty());   // no store question
 }

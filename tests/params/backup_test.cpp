@@ -3,6 +3,7 @@
 #include "params/setfile.h"
 #include "params/setfilestore.h"
 #include "support/exchangefixture.h"
+#include "support/testutil.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -17,7 +18,7 @@ namespace {
 
 // The PARAMETERS page's actions on the simulated KR-330, with settings/ in
 // a folder of the test's own.
-class BackupOnClockTest : public ::testing::Test, protected test::ClockExchangeFixture
+class BackupOnClockTest : public ::testing::Test, protected test::ExchangeOnClockFixture
 {
 protected:
     int rowOf(const QString &key) const
@@ -32,7 +33,8 @@ protected:
     bool read()
     {
         actions.readParameters();
-        return sim.runUntil([this] { return !busy.isLocked() && !exchange.isRunning(); }, 20000) && table.rowCount() == 99;
+        return sim.runUntil([this] { return !busy.isLocked() && !exchange.isRunning(); }, test::ClockMs{20000})
+               && table.rowCount() == 99;
     }
 
     // Starts a write and waits until the backup and the write are over.
@@ -44,7 +46,7 @@ protected:
         const qsizetype boxes = sim.dialogs.boxes.size();
         actions.writeParameters();
         return sim.runUntil(
-            [&] { return (writesEnded > before || sim.dialogs.boxes.size() > boxes) && !busy.isLocked(); }, 30000);
+            [&] { return (writesEnded > before || sim.dialogs.boxes.size() > boxes) && !busy.isLocked(); }, test::ClockMs{30000});
     }
 
     QStringList backups() const
@@ -54,9 +56,8 @@ protected:
 
     int readsOf(const QByteArray &command) const { return static_cast<int>(sim.side.received.count('\x1b' + command + "\r\r")); }
 
-    QTemporaryDir dir;
-    SetFileStore files{table, sim.link, sim.dialogs, sim.log, dir.path() + QStringLiteral("/settings/"), defaultSetFileSeed};
-    ParameterActions actions{table, exchange, files, descriptions, {sim.link, identifier, engine, sim.dialogs, sim.log}};
+    SetFileStore &files = sim.modem.setFiles();
+    ParameterActions &actions = sim.modem.parameters();
     int writesEnded = 0;
 };
 
@@ -68,11 +69,15 @@ TEST_F(BackupOnClockTest, AWriteLeavesABackupThatLoadsBackToTheValuesBeforeIt)
     table.setValue(rowOf(QStringLiteral("CSDelay")), QStringLiteral("17"));
     table.setValue(rowOf(QStringLiteral("PACket MYcall")), QStringLiteral("DL1ABC"));
     ASSERT_TRUE(write());
-    EXPECT_EQ(sim.modem().value("CSDelay"), QByteArray("17"));
+    EXPECT_EQ(sim.simulated().value("CSDelay"), QByteArray("17"));
 
     ASSERT_EQ(backups().size(), 1);
     const QString file = actions.backup().lastFile();
     EXPECT_EQ(QFileInfo(file).fileName(), backups().first());
+    // A backup holds the pass key: settings/, settings/backup/ and the file are the owner's only.
+    EXPECT_EQ(test::fileMode(appDir.filePath(QStringLiteral("settings"))), 0700U);
+    EXPECT_EQ(test::fileMode(files.backupFolder()), 0700U);
+    EXPECT_EQ(test::fileMode(file), 0600U);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^KR-330_KR33012345_2\\.16_\\d{8}-\\d{6}\\.setk330$"))
                     .match(backups().first())
                     .hasMatch())
@@ -110,8 +115,8 @@ TEST_F(BackupOnClockTest, TheFiftyFirstBackupRemovesTheOldestOfThatModem)
     ASSERT_TRUE(sim.connect());
     ASSERT_TRUE(read());
     std::optional<bool> went;
-    actions.backup().backUp(QStringLiteral("the test"), nullptr, [&went](bool go) { went = go; });
-    ASSERT_TRUE(sim.runUntil([&went] { return went.has_value(); }, 5000));
+    actions.backup().backUp(QStringLiteral("the test"), nullptr, [&went](const JobResult &backup) { went = backup.isDone(); });
+    ASSERT_TRUE(sim.runUntil([&went] { return went.has_value(); }, test::ClockMs{5000}));
     EXPECT_TRUE(*went);
     const QStringList left = backups();
     EXPECT_EQ(left.size(), ModemBackup::keptPerModem + 2);
@@ -129,19 +134,19 @@ TEST_F(BackupOnClockTest, SwitchedOffTheWriteGoesWithoutOne)
     ASSERT_TRUE(read());
     table.setValue(rowOf(QStringLiteral("CSDelay")), QStringLiteral("17"));
     ASSERT_TRUE(write());
-    EXPECT_EQ(sim.modem().value("CSDelay"), QByteArray("17"));
+    EXPECT_EQ(sim.simulated().value("CSDelay"), QByteArray("17"));
     EXPECT_TRUE(backups().isEmpty());
 }
 
 TEST_F(BackupOnClockTest, ABackupThatCannotBeSavedStopsTheWriteBeforeItsFirstSetting)
 {
-    QDir().mkpath(dir.path() + QStringLiteral("/settings"));
-    test::writeFile(dir.path() + QStringLiteral("/settings/backup"), "a file where the folder should be");
+    QDir().mkpath(appDir.filePath(QStringLiteral("settings")));
+    test::writeFile(appDir.filePath(QStringLiteral("settings/backup")), "a file where the folder should be");
     ASSERT_TRUE(sim.connect());
     ASSERT_TRUE(read());
     table.setValue(rowOf(QStringLiteral("CSDelay")), QStringLiteral("17"));
     ASSERT_TRUE(write());
-    EXPECT_EQ(sim.modem().value("CSDelay"), QByteArray("5"));
+    EXPECT_EQ(sim.simulated().value("CSDelay"), QByteArray("5"));
     EXPECT_FALSE(sim.side.received.contains("CSDelay 17"));
     ASSERT_EQ(sim.dialogs.texts(QStringLiteral("error")).size(), 1);
     EXPECT_TRUE(sim.dialogs.texts(QStringLiteral("error")).first().startsWith(

@@ -16,15 +16,15 @@ namespace {
 // The simulated KR-320 (81 settings, three of them information) beside a
 // set prepared from it: five values changed, two settings only a KR-330
 // has, and the Bluetooth address, which is read-only, changed too.
-class CompareOnClockTest : public ::testing::Test, protected test::ClockExchangeFixture
+class CompareOnClockTest : public ::testing::Test, protected test::ExchangeOnClockFixture
 {
 protected:
     void SetUp() override
     {
-        sim.modem().identity.modelLetter = 'I';
+        sim.simulated().identity.modelLetter = 'I';
         ASSERT_TRUE(sim.connect());
         actions.readParameters();
-        ASSERT_TRUE(sim.runUntil([this] { return !busy.isLocked() && !exchange.isRunning(); }, 20000));
+        ASSERT_TRUE(sim.runUntil([this] { return !busy.isLocked() && !exchange.isRunning(); }, test::ClockMs{20000}));
         ASSERT_EQ(table.rowCount(), 81);
         QList<ParameterRow> set = table.rows();
         for (ParameterRow &row : set) {
@@ -49,8 +49,8 @@ protected:
     }
 
     QTemporaryDir dir;
-    SetFileStore files{table, sim.link, sim.dialogs, sim.log, dir.path() + QStringLiteral("/"), defaultSetFileSeed};
-    ParameterActions actions{table, exchange, files, descriptions, {sim.link, identifier, engine, sim.dialogs, sim.log}};
+    SetFileStore &files = sim.modem.setFiles();
+    ParameterActions &actions = sim.modem.parameters();
     ParameterCompare compare{actions};
     const QMap<QString, QString> differing = {{QStringLiteral("CSDelay"), QStringLiteral("17")},
                                               {QStringLiteral("BRightn"), QStringLiteral("9")},
@@ -66,7 +66,7 @@ TEST_F(CompareOnClockTest, ClassesEachRowAndWritesExactlyTheCheckedRows)
     QObject::connect(&compare, &ParameterCompare::ready, [&ready] { ready = true; });
     const qsizetype receivedBefore = sim.side.received.size();
     compare.start();
-    ASSERT_TRUE(sim.runUntil([&ready] { return ready; }, 20000));
+    ASSERT_TRUE(sim.runUntil([&ready] { return ready; }, test::ClockMs{20000}));
     // The settings read in this link session served; the modem was not asked again.
     EXPECT_EQ(sim.side.received.size(), receivedBefore);
     EXPECT_EQ(compare.fileModel(), 9);
@@ -95,8 +95,8 @@ TEST_F(CompareOnClockTest, ClassesEachRowAndWritesExactlyTheCheckedRows)
 
     const qsizetype writeStart = sim.side.received.size();
     compare.writeSelected(chosen);
-    ASSERT_TRUE(sim.runUntil([this] { return sim.modem().value("CSDelay") == "17" && !busy.isLocked(); }, 20000));
-    ASSERT_TRUE(sim.runUntil([this] { return !exchange.isRunning(); }, 5000));
+    ASSERT_TRUE(sim.runUntil([this] { return sim.simulated().value("CSDelay") == "17" && !busy.isLocked(); }, test::ClockMs{20000}));
+    ASSERT_TRUE(sim.runUntil([this] { return !exchange.isRunning(); }, test::ClockMs{5000}));
     // Exactly the checked settings went: the engine's commands end in CR CR.
     QStringList settings;
     for (const QByteArray &frame : sim.side.received.mid(writeStart).split('\x1b')) {
@@ -106,8 +106,8 @@ TEST_F(CompareOnClockTest, ClassesEachRowAndWritesExactlyTheCheckedRows)
     settings.sort();
     EXPECT_EQ(settings, (QStringList{QStringLiteral("CBdetector 2"), QStringLiteral("CSDelay 17"),
                                      QStringLiteral("PACket MYcall DL1ABC")}));
-    EXPECT_EQ(sim.modem().value("BRightn"), QByteArray("5"));
-    EXPECT_EQ(sim.modem().value("ANotch"), QByteArray("0"));
+    EXPECT_EQ(sim.simulated().value("BRightn"), QByteArray("5"));
+    EXPECT_EQ(sim.simulated().value("ANotch"), QByteArray("0"));
     // Like every write, after a backup.
     EXPECT_EQ(actions.backup().lastFile().isEmpty(), false);
 }

@@ -35,6 +35,8 @@ template <class Fixture>
 class SlowLine : public ::testing::TestWithParam<LineCase>, protected Fixture
 {
 protected:
+    using Ms = typename Fixture::Ms;
+
     SlowLine()
         : Fixture(GetParam().link)
     {
@@ -44,10 +46,10 @@ protected:
     {
         (this->exchange.*action)();
         return this->sim.runUntil([this] { return !this->exchange.isRunning() && !this->sim.link.conversation().isBusy(); },
-                                  60000);
+                                  Ms{60000});
     }
 
-    sim::SimModem &modem() { return this->sim.modem(); }
+    sim::SimModem &modem() { return this->sim.simulated(); }
     QByteArray modemValue(const QByteArray &key) { return key == "BT PASSKEY" ? modem().identity.passKey : modem().value(key); }
 
     void readTakesEveryValueFromItsOwnAnswerAndWriteSendsThemBack()
@@ -82,8 +84,8 @@ protected:
     }
 };
 
-using SlowLineTest = SlowLine<test::ExchangeFixture>;
-using SlowLineOnClockTest = SlowLine<test::ClockExchangeFixture>;
+using SlowLineTest = SlowLine<test::ExchangeOnSocketFixture>;
+using SlowLineOnClockTest = SlowLine<test::ExchangeOnClockFixture>;
 
 Z7_TEST_P_REAL_AND_ON_CLOCK(SlowLineTest, SlowLineOnClockTest, ReadTakesEveryValueFromItsOwnAnswerAndWriteSendsThemBack,
                             readTakesEveryValueFromItsOwnAnswerAndWriteSendsThemBack)
@@ -102,12 +104,12 @@ INSTANTIATE_TEST_SUITE_P(Lines, SlowLineTest,
                          ::testing::Values(LineCase{LinkKind::Lan, 0}, LineCase{LinkKind::Serial, 0}), lineCaseName);
 
 // Jobs that meet on the one modem conversation, on the hand-driven clock.
-class ConversationOnClockTest : public ::testing::Test, protected test::ClockExchangeFixture
+class ConversationOnClockTest : public ::testing::Test, protected test::ExchangeOnClockFixture
 {
 protected:
     bool waitForEnd()
     {
-        return sim.runUntil([this] { return !exchange.isRunning() && !sim.link.conversation().isBusy(); }, 20000);
+        return sim.runUntil([this] { return !exchange.isRunning() && !sim.link.conversation().isBusy(); }, test::ClockMs{20000});
     }
     qsizetype received(const QByteArray &bytes) const { return sim.side.received.count(bytes); }
 };
@@ -155,10 +157,10 @@ TEST_P(OverlapOnClockTest, SecondBatchIsRefusedBeforeItSendsAnything)
     ASSERT_TRUE(waitForEnd());
     sim.side.received.clear();
     (exchange.*GetParam().running)();
-    ASSERT_TRUE(sim.runUntil([this] { return engine.state() == sclReadAns; }, 5000));
-    const qint64 sentBefore = sim.link.ModemData.intTxBytes;
+    ASSERT_TRUE(sim.runUntil([this] { return engine.state() == sclReadAns; }, test::ClockMs{5000}));
+    const qint64 sentBefore = sim.link.txBytes();
     (exchange.*GetParam().pressed)();
-    EXPECT_EQ(sim.link.ModemData.intTxBytes, sentBefore);
+    EXPECT_EQ(sim.link.txBytes(), sentBefore);
     ASSERT_EQ(sim.dialogs.texts(QStringLiteral("info")).size(), 1);
     EXPECT_TRUE(sim.dialogs.texts(QStringLiteral("info"))[0].contains(QLatin1String(GetParam().runningJob)));
     ASSERT_TRUE(waitForEnd());
@@ -176,7 +178,7 @@ TEST_F(ConversationOnClockTest, ClosingTheLinkDuringAReadEndsItThroughItsEndPath
 {
     exchange.readParameters();
     ASSERT_TRUE(busy.isLocked());
-    ASSERT_TRUE(sim.runUntil([this] { return table.rowCount() >= 20; }, 5000));
+    ASSERT_TRUE(sim.runUntil([this] { return table.rowCount() >= 20; }, test::ClockMs{5000}));
     sim.link.conModemClick();   // "con modem" closes
     ASSERT_FALSE(sim.link.isModemOpen());
     ASSERT_TRUE(waitForEnd());

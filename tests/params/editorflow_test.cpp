@@ -18,7 +18,7 @@ namespace {
 
 // The PARAMETERS page with the editor wired to it as the main window does,
 // on a simulated KR-330 on the hand-driven clock.
-class EditorFlowOnClockTest : public ::testing::Test, protected test::ClockExchangeFixture
+class EditorFlowOnClockTest : public ::testing::Test, protected test::ExchangeOnClockFixture
 {
 protected:
     void SetUp() override
@@ -53,8 +53,8 @@ protected:
     }
 
     QTemporaryDir dir;
-    SetFileStore files{table, sim.link, sim.dialogs, sim.log, dir.path() + QStringLiteral("/"), 1};
-    ParameterActions actions{table, exchange, files, descriptions, {sim.link, identifier, engine, sim.dialogs, sim.log}};
+    SetFileStore &files = sim.modem.setFiles();
+    ParameterActions &actions = sim.modem.parameters();
     ParametersPage page{actions, busy};
     TfrmParaEdit editor{table, index, busy, &page};
 };
@@ -63,7 +63,7 @@ TEST_F(EditorFlowOnClockTest, EditedValuesReachTheModemWithWriteParameters)
 {
     pageButton("mbtnReadPara")->click();
     ASSERT_TRUE(busy.isLocked());
-    ASSERT_TRUE(sim.runUntil([this] { return !busy.isLocked(); }, 20000));
+    ASSERT_TRUE(sim.runUntil([this] { return !busy.isLocked(); }, test::ClockMs{20000}));
     ASSERT_EQ(table.rowCount(), 99);
 
     doubleClick(QStringLiteral("CSDelay"));
@@ -92,17 +92,17 @@ TEST_F(EditorFlowOnClockTest, EditedValuesReachTheModemWithWriteParameters)
 
     // Nothing went to the modem yet; the page counts what did not.
     EXPECT_EQ(page.changedText(), QStringLiteral("2 changed, not written"));
-    EXPECT_EQ(sim.modem().value("CSDelay"), QByteArray("5"));
+    EXPECT_EQ(sim.simulated().value("CSDelay"), QByteArray("5"));
     EXPECT_EQ(table.row(rowOf(QStringLiteral("CSDelay"))).value, QStringLiteral("17"));
     EXPECT_EQ(table.row(rowOf(QStringLiteral("PACket APRS SYmbol"))).value, QStringLiteral("a30 5"));
 
     sim.dialogs.confirmAnswers = {true};
     pageButton("mbtnWritePara")->click();
-    ASSERT_TRUE(sim.runUntil([this] { return !busy.isLocked(); }, 20000));
+    ASSERT_TRUE(sim.runUntil([this] { return !busy.isLocked(); }, test::ClockMs{20000}));
     EXPECT_FALSE(engine.hadError());
-    EXPECT_EQ(sim.modem().value("CSDelay"), QByteArray("17"));
-    EXPECT_EQ(sim.modem().value("PACket APRS SYmbol"), QByteArray("a30 5"));
-    EXPECT_TRUE(sim.runUntil([this] { return sim.modem().storedValue("PACket APRS SYmbol") == "a30 5"; }, 5000));
+    EXPECT_EQ(sim.simulated().value("CSDelay"), QByteArray("17"));
+    EXPECT_EQ(sim.simulated().value("PACket APRS SYmbol"), QByteArray("a30 5"));
+    EXPECT_TRUE(sim.runUntil([this] { return sim.simulated().storedValue("PACket APRS SYmbol") == "a30 5"; }, test::ClockMs{5000}));
     EXPECT_TRUE(page.changedText().isEmpty());
 }
 
@@ -110,13 +110,14 @@ TEST_F(EditorFlowOnClockTest, EditedValuesReachTheModemWithWriteParameters)
 TEST_F(EditorFlowOnClockTest, AfterAWriteOnlyTheRowsTheModemRefusedStayMarked)
 {
     actions.readParameters();
-    ASSERT_TRUE(sim.runUntil([this] { return !busy.isLocked(); }, 20000));
+    ASSERT_TRUE(sim.runUntil([this] { return !busy.isLocked(); }, test::ClockMs{20000}));
     table.setValue(rowOf(QStringLiteral("CSDelay")), QStringLiteral("17"));
-    table.setValue(rowOf(QStringLiteral("BRightn")), QStringLiteral("99"));   // above its range
+    table.setValue(rowOf(QStringLiteral("BRightn")), QStringLiteral("9"));
+    sim.simulated().faults.refusedCommands = {"BRightn 9"};
     table.setValue(rowOf(QStringLiteral("ANotch")), QStringLiteral("1"));
     EXPECT_EQ(page.changedText(), QStringLiteral("3 changed, not written"));
     pageButton("mbtnWritePara")->click();
-    ASSERT_TRUE(sim.runUntil([this] { return sim.modem().value("ANotch") == "1" && !busy.isLocked(); }, 30000));
+    ASSERT_TRUE(sim.runUntil([this] { return sim.simulated().value("ANotch") == "1" && !busy.isLocked(); }, test::ClockMs{30000}));
     EXPECT_EQ(page.changedText(), QStringLiteral("1 changed, not written"));
     EXPECT_TRUE(table.isChanged(rowOf(QStringLiteral("BRightn"))));
     EXPECT_FALSE(table.isChanged(rowOf(QStringLiteral("CSDelay"))));
@@ -144,7 +145,7 @@ TEST_F(EditorFlowOnClockTest, TheEditorStaysClosedWhileTheTableIsRead)
     ASSERT_TRUE(busy.isLocked());
     emit page.editRequested(0);
     EXPECT_FALSE(editor.isVisible());
-    ASSERT_TRUE(sim.runUntil([this] { return !busy.isLocked(); }, 20000));
+    ASSERT_TRUE(sim.runUntil([this] { return !busy.isLocked(); }, test::ClockMs{20000}));
     doubleClick(QStringLiteral("BKchr"));
     EXPECT_TRUE(editor.isVisible());
     EXPECT_EQ(editor.commandLine(), QStringLiteral("BKchr"));

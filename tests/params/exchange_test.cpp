@@ -13,15 +13,17 @@ template <class Fixture>
 class Exchange : public ::testing::Test, protected Fixture
 {
 protected:
+    using Ms = typename Fixture::Ms;
+
     void read()
     {
         this->exchange.readParameters();
-        ASSERT_TRUE(this->sim.runUntil([this] { return !this->exchange.isRunning(); }, 20000));
+        ASSERT_TRUE(this->sim.runUntil([this] { return !this->exchange.isRunning(); }, Ms{20000}));
     }
     void write()
     {
         this->exchange.writeParameters();
-        ASSERT_TRUE(this->sim.runUntil([this] { return !this->exchange.isRunning(); }, 20000));
+        ASSERT_TRUE(this->sim.runUntil([this] { return !this->exchange.isRunning(); }, Ms{20000}));
     }
     QStringList keys() const
     {
@@ -40,13 +42,13 @@ protected:
     }
 };
 
-using ExchangeTest = Exchange<test::ExchangeFixture>;
-using ExchangeOnClockTest = Exchange<test::ClockExchangeFixture>;
+using ExchangeTest = Exchange<test::ExchangeOnSocketFixture>;
+using ExchangeOnClockTest = Exchange<test::ExchangeOnClockFixture>;
 
 TEST_F(ExchangeOnClockTest, Kr330GivesItsParametersSortedBySubmenu)
 {
-    sim.modem().setValue("Listen", "1");
-    sim.modem().setValue("PACket Baud", "9600");
+    sim.simulated().setValue("Listen", "1");
+    sim.simulated().setValue("PACket Baud", "9600");
     QSignalSpy lock(&busy, &BusyLock::lockChanged);
     read();
     ASSERT_EQ(table.rows().size(), 99);
@@ -79,7 +81,7 @@ TEST_F(ExchangeOnClockTest, Kr330GivesItsParametersSortedBySubmenu)
 
 TEST_F(ExchangeOnClockTest, Kr320GivesItsEightyOne)
 {
-    sim.modem().identity.modelLetter = 'I';
+    sim.simulated().identity.modelLetter = 'I';
     read();
     EXPECT_EQ(table.rows().size(), 81);
     EXPECT_EQ(find(QStringLiteral("DISPlay Mode")), nullptr);
@@ -87,7 +89,7 @@ TEST_F(ExchangeOnClockTest, Kr320GivesItsEightyOne)
 
 TEST_F(ExchangeOnClockTest, RefusedAnswersStillAddTheirRows)
 {
-    sim.modem().faults.refusedCommands = {"MYcall"};
+    sim.simulated().faults.refusedCommands = {"MYcall"};
     read();
     EXPECT_EQ(table.rows().size(), 99);
     EXPECT_TRUE(engine.hadError());
@@ -96,7 +98,7 @@ TEST_F(ExchangeOnClockTest, RefusedAnswersStillAddTheirRows)
 
 TEST_F(ExchangeOnClockTest, TimeOutKeepsTheRowsReadBeforeAndUnlocks)
 {
-    sim.modem().faults.silentCommands = {"BRightn"};
+    sim.simulated().faults.silentCommands = {"BRightn"};
     read();
     EXPECT_TRUE(engine.aborted());
     EXPECT_EQ(table.rows().size(), 12);   // the commands before BRightn in table order
@@ -116,7 +118,7 @@ TEST_F(ExchangeTest, NoModemLeavesTheTable)
 
 TEST_F(ExchangeOnClockTest, WritingAFreshKr320ReadSendsEverySettableRowAndStoresOnYes)
 {
-    sim.modem().identity.modelLetter = 'I';
+    sim.simulated().identity.modelLetter = 'I';
     read();
     const QStringList commands = exchange.buildWriteList();
     EXPECT_EQ(commands.size(), 78);
@@ -129,8 +131,8 @@ TEST_F(ExchangeOnClockTest, WritingAFreshKr320ReadSendsEverySettableRowAndStores
     }
     sim.dialogs.confirmAnswers = {true};
     write();
-    EXPECT_EQ(sim.modem().value("BKchr"), QByteArray("17"));
-    EXPECT_TRUE(sim.runUntil([this] { return sim.modem().storedValue("BKchr") == "17"; }, 5000));
+    EXPECT_EQ(sim.simulated().value("BKchr"), QByteArray("17"));
+    EXPECT_TRUE(sim.runUntil([this] { return sim.simulated().storedValue("BKchr") == "17"; }, test::ClockMs{5000}));
     EXPECT_EQ(sim.dialogs.texts(QStringLiteral("confirm")),
               QStringList{QStringLiteral("Do you want store all parameters in internal non-volatile memory?")});
     EXPECT_FALSE(busy.isLocked());
@@ -146,9 +148,9 @@ TEST_F(ExchangeOnClockTest, NoMeansNoSap)
     sim.dialogs.confirmAnswers = {false};
     write();
     ASSERT_TRUE(sim.type("ANotch"));   // a marker: a SAP would have reached the modem before it
-    ASSERT_TRUE(sim.runUntil([this] { return sim.side.received.endsWith("\x1b" "ANotch\r"); }, 5000));
-    EXPECT_EQ(sim.modem().value("BKchr"), QByteArray("9"));
-    EXPECT_EQ(sim.modem().storedValue("BKchr"), QByteArray("25"));
+    ASSERT_TRUE(sim.runUntil([this] { return sim.side.received.endsWith("\x1b" "ANotch\r"); }, test::ClockMs{5000}));
+    EXPECT_EQ(sim.simulated().value("BKchr"), QByteArray("9"));
+    EXPECT_EQ(sim.simulated().storedValue("BKchr"), QByteArray("25"));
     EXPECT_FALSE(sim.side.received.contains("\x1bSAP\r"));
 }
 

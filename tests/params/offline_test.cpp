@@ -20,7 +20,7 @@ const QList<ParameterRow> kr320Set = {
 
 // A set prepared with no modem at hand: the simulated modem is there, but
 // the link stays closed until a test opens it.
-class OfflineTest : public ::testing::Test, protected test::ClockExchangeFixture
+class OfflineTest : public ::testing::Test, protected test::ExchangeOnClockFixture
 {
 protected:
     QString path(const QString &name) const { return dir.filePath(name); }
@@ -33,8 +33,8 @@ protected:
     }
 
     QTemporaryDir dir;
-    SetFileStore files{table, sim.link, sim.dialogs, sim.log, dir.path() + QStringLiteral("/"), defaultSetFileSeed};
-    ParameterActions actions{table, exchange, files, descriptions, {sim.link, identifier, engine, sim.dialogs, sim.log}};
+    SetFileStore &files = sim.modem.setFiles();
+    ParameterActions &actions = sim.modem.parameters();
 };
 
 TEST_F(OfflineTest, LoadEditAndSaveRoundTripWithNoLinkOpen)
@@ -92,8 +92,8 @@ TEST_P(OfflineWriteOnClockTest, TheWriteIsRefusedForAnotherModel)
     load(path(QStringLiteral("prepared.setk320")));
     ASSERT_EQ(table.modelType(), 9);
     actions.writeParameters();
-    ASSERT_TRUE(sim.runUntil([this] { return !sim.dialogs.texts(QStringLiteral("error")).isEmpty(); }, 20000));
-    ASSERT_TRUE(sim.runUntil([this] { return !busy.isLocked(); }, 5000));
+    ASSERT_TRUE(sim.runUntil([this] { return !sim.dialogs.texts(QStringLiteral("error")).isEmpty(); }, test::ClockMs{20000}));
+    ASSERT_TRUE(sim.runUntil([this] { return !busy.isLocked(); }, test::ClockMs{5000}));
     EXPECT_EQ(sim.dialogs.texts(QStringLiteral("error")),
               QStringList{QStringLiteral("These parameters are for a KR-320, but the connected modem is a KR-330. Nothing was written.")});
     EXPECT_TRUE(sim.side.received.contains("VER ##"));   // it was identified
@@ -105,14 +105,14 @@ TEST_P(OfflineWriteOnClockTest, TheWriteIsRefusedForAnotherModel)
 TEST_P(OfflineWriteOnClockTest, AModemOfTheModelTakesTheRows)
 {
     actions.backup().setEnabled(GetParam().backups);
-    sim.modem().identity.modelLetter = 'I';   // a KR-320
+    sim.simulated().identity.modelLetter = 'I';   // a KR-320
     ASSERT_TRUE(saveSetFile(kr320Set, path(QStringLiteral("prepared.setk320")), defaultSetFileSeed).isEmpty());
     load(path(QStringLiteral("prepared.setk320")));
     table.setValue(1, QStringLiteral("17"));
     actions.writeParameters();
-    ASSERT_TRUE(sim.runUntil([this] { return sim.modem().value("CSDelay") == "17"; }, 20000));
-    ASSERT_TRUE(sim.runUntil([this] { return !busy.isLocked(); }, 5000));
-    EXPECT_EQ(sim.modem().value("PACket MYcall"), QByteArray("DL1ABC"));
+    ASSERT_TRUE(sim.runUntil([this] { return sim.simulated().value("CSDelay") == "17"; }, test::ClockMs{20000}));
+    ASSERT_TRUE(sim.runUntil([this] { return !busy.isLocked(); }, test::ClockMs{5000}));
+    EXPECT_EQ(sim.simulated().value("PACket MYcall"), QByteArray("DL1ABC"));
     EXPECT_TRUE(sim.dialogs.texts(QStringLiteral("error")).isEmpty());
     EXPECT_EQ(table.changedCount(), 0);
     EXPECT_EQ(QDir(files.backupFolder()).entryList(QDir::Files).size(), GetParam().backups ? 1 : 0);

@@ -20,7 +20,7 @@
 namespace z7 {
 namespace {
 
-class ParametersPageTest : public ::testing::Test, protected test::ClockExchangeFixture
+class ParametersPageTest : public ::testing::Test, protected test::ExchangeOnClockFixture
 {
 protected:
     void SetUp() override
@@ -33,8 +33,8 @@ protected:
     TMyButton *button(const char *name) { return page.findChild<TMyButton *>(QLatin1String(name)); }
 
     QTemporaryDir dir;
-    SetFileStore files{table, sim.link, sim.dialogs, sim.log, dir.path() + QStringLiteral("/"), 1};
-    ParameterActions actions{table, exchange, files, descriptions, {sim.link, identifier, engine, sim.dialogs, sim.log}};
+    SetFileStore &files = sim.modem.setFiles();
+    ParameterActions &actions = sim.modem.parameters();
     ParametersPage page{actions, busy};
 };
 
@@ -124,9 +124,9 @@ TEST_F(ParametersPageTest, LoadBackupStartsInTheBackupFolder)
 {
     button("mbtnLoadBackup")->click();
     ASSERT_EQ(sim.dialogs.fileRequests.size(), 1);
-    EXPECT_EQ(sim.dialogs.fileRequests[0].folder, dir.path() + QStringLiteral("/backup/"));
+    EXPECT_EQ(sim.dialogs.fileRequests[0].folder, appDir.filePath(QStringLiteral("settings/backup/")));
     button("mbtnLoadPara")->click();
-    EXPECT_EQ(sim.dialogs.fileRequests[1].folder, dir.path() + QStringLiteral("/"));
+    EXPECT_EQ(sim.dialogs.fileRequests[1].folder, appDir.filePath(QStringLiteral("settings/")));
 }
 
 // The page on the simulated KR-330, its timing on the hand-driven clock.
@@ -140,12 +140,13 @@ TEST_F(ParametersPageOnClockTest, TheCompareWindowShowsTheComparisonAndWritesThe
     const QString set = dir.filePath(QStringLiteral("set.setk330"));
     ASSERT_TRUE(saveSetFile({{QStringLiteral(">"), QStringLiteral("CSDelay"), QStringLiteral("opt"), QStringLiteral("17")},
                              {QStringLiteral(">"), QStringLiteral("BKchr"), QStringLiteral("opt"), QStringLiteral("25")}},
-                            set, 1)
+                            set, defaultSetFileSeed)
                     .isEmpty());
     sim.dialogs.fileAnswers = {set};
     button("mbtnCompare")->click();
     TfrmCompare &window = page.compareWindow();
-    ASSERT_TRUE(sim.runUntil([&window] { return window.isVisible(); }, 20000));
+    ASSERT_TRUE(sim.runUntil([&window] { return window.isVisible(); }, test::ClockMs{20000}))
+        << sim.messages().join(u'|').toStdString() << sim.dialogs.texts(QStringLiteral("error")).join(u'|').toStdString();
     EXPECT_EQ(window.summaryText(), QStringLiteral("1 differ, 0 only in the file, 93 only in the modem, 4 read-only, 1 the same"));
     EXPECT_EQ(window.findChild<QLabel *>(QStringLiteral("lblCompareSummary"))->text(), window.summaryText());
     window.findChild<QCheckBox *>(QStringLiteral("chkDifferencesOnly"))->setChecked(true);
@@ -154,7 +155,7 @@ TEST_F(ParametersPageOnClockTest, TheCompareWindowShowsTheComparisonAndWritesThe
     ASSERT_TRUE(write->isEnabled());
     write->click();
     EXPECT_FALSE(window.isVisible());
-    EXPECT_TRUE(sim.runUntil([this] { return sim.modem().value("CSDelay") == "17" && !busy.isLocked(); }, 20000));
+    EXPECT_TRUE(sim.runUntil([this] { return sim.simulated().value("CSDelay") == "17" && !busy.isLocked(); }, test::ClockMs{20000}));
 }
 
 } // namespace

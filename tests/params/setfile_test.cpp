@@ -1,6 +1,7 @@
 #include "core/eventlog.h"
 #include "core/textutil.h"
 #include "link/modemlink.h"
+#include "modemcmd/modemdata.h"
 #include "params/setfile.h"
 #include "params/setfilestore.h"
 #include "support/eventlines.h"
@@ -538,8 +539,9 @@ protected:
     EventLog log;
     test::ScriptedDialogs dialogs;
     ModemLink link{log, dialogs};
+    TModemData record;
     ParameterTable table;
-    SetFileStore store{table, link, dialogs, log, dir.path() + QStringLiteral("/settings/"), defaultSetFileSeed};
+    SetFileStore store{table, link, record, dialogs, log, dir.path() + QStringLiteral("/settings/"), defaultSetFileSeed};
 };
 
 TEST_F(SetFileStoreTest, EmptyTableIsNotSaved)
@@ -577,7 +579,7 @@ TEST_F(SetFileStoreTest, TableTooLargeForASetFileIsRefusedBeforeAnyDialog)
 
 TEST_F(SetFileStoreTest, DialogsOfferTheModelsFilesInSettings)
 {
-    link.ModemData.bytKvtTyp = 9;
+    record.bytKvtTyp = 9;
     table.setRows(rows);
     dialogs.fileAnswers = {path("x.setk320")};
     store.saveParameters();

@@ -15,7 +15,7 @@ const QByteArray aesKey = "00112233445566778899AABBCCDDEEFF";
 const QByteArray newPassKey = "11223344";
 
 // A link session of the simulated modem with its conversation traced.
-class TraceOnClockTest : public ::testing::Test, protected test::ClockExchangeFixture
+class TraceOnClockTest : public ::testing::Test, protected test::ExchangeOnClockFixture
 {
 protected:
     int rowOf(const QString &key) const
@@ -53,28 +53,28 @@ protected:
     QByteArray modemSent;   // what the modem said
     QMetaObject::Connection listen = QObject::connect(&sim.side.session, &sim::SimSession::output,
                                                       [this](const QByteArray &bytes) { modemSent += bytes; });
-    ModemTools tools{sim.link, identifier, sim.dialogs};
+    ModemTools &tools = sim.modem.tools();
 };
 
 TEST_F(TraceOnClockTest, IdentifyReadAndWriteAreTracedByteForByteWithTheKeysMasked)
 {
     ASSERT_TRUE(sim.connect());
-    const QByteArray passKey = sim.modem().identity.passKey;
-    ASSERT_EQ(test::detectModem(identifier, sim), true);
+    const QByteArray passKey = sim.simulated().identity.passKey;
+    ASSERT_EQ(test::detectModem(sim.modem, sim), true);
     exchange.readParameters();
-    ASSERT_TRUE(sim.runUntil([this] { return !exchange.isRunning(); }, 20000));
+    ASSERT_TRUE(sim.runUntil([this] { return !exchange.isRunning(); }, test::ClockMs{20000}));
     ASSERT_EQ(table.rowCount(), 99);
     table.setValue(rowOf(QStringLiteral("BT PASSKEY")), QString::fromLatin1(newPassKey));
     table.setValue(rowOf(QStringLiteral("CSDelay")), QStringLiteral("17"));
     sim.dialogs.confirmAnswers = {true};   // store them
     exchange.writeParameters();
-    ASSERT_TRUE(sim.runUntil([this] { return !exchange.isRunning(); }, 20000));
-    ASSERT_EQ(sim.modem().identity.passKey, newPassKey);
+    ASSERT_TRUE(sim.runUntil([this] { return !exchange.isRunning(); }, test::ClockMs{20000}));
+    ASSERT_EQ(sim.simulated().identity.passKey, newPassKey);
     sim.dialogs.clipboard = QString::fromLatin1(aesKey);
     sim.dialogs.confirmAnswers = {true};
     tools.initialAesKey();
-    ASSERT_TRUE(sim.runUntil([this] { return !tools.isSendingAesKey(); }, 10000));
-    ASSERT_EQ(sim.modem().aesKey(), aesKey);
+    ASSERT_TRUE(sim.runUntil([this] { return !tools.aesKeyJob().isRunning(); }, test::ClockMs{10000}));
+    ASSERT_EQ(sim.simulated().aesKey(), aesKey);
     const QString file = trace.fileName();
     ASSERT_FALSE(file.isEmpty());
     sim.link.closeModem();

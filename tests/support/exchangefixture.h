@@ -1,47 +1,53 @@
 #pragma once
 
 #include "core/busylock.h"
-#include "core/progress.h"
-#include "modemcmd/commandlist.h"
-#include "modemcmd/identification.h"
-#include "modemcmd/identmask.h"
-#include "params/parameterexchange.h"
-#include "params/parametertable.h"
-#include "support/simlink.h"
-#include "support/simonclock.h"
+#include "modem/modem.h"
+
+#include <QTemporaryDir>
+#include "support/simmodemonsocket.h"
+#include "support/simmodemonclock.h"
 
 namespace z7::test {
 
-// The parameter exchange with everything it works with, on a simulated
-// modem reached through `Sim` (SimLink: over TCP or its pseudo-terminal;
-// ClockSimLink: straight, on the hand-driven clock).
+// The parameter exchange and what it works with, the modem object's own, on
+// a simulated modem reached through `Sim` (SimModemOnSocket: over TCP or its
+// pseudo-terminal; SimModemOnClock: straight, on the hand-driven clock).
 template <class Sim>
 struct ExchangeParts
 {
+    using Ms = typename Sim::Ms;
+
     explicit ExchangeParts(LinkKind kind = LinkKind::Lan)
-        : sim(kind)
+        : sim(kind, withBackups(testModemSetup(appDir.path() + QStringLiteral("/"))))
     {
     }
 
+    static Modem::Setup withBackups(Modem::Setup setup)
+    {
+        setup.backup = true;
+        return setup;
+    }
+
+    QTemporaryDir appDir;   // the program folder: settings/ and its backups
     Sim sim;
-    ParameterDescriptions descriptions;
+    const ParameterDescriptions &descriptions = testDescriptions();
     const DescriptionIndex &index = descriptions.index;
     BusyLock busy;
-    ModemIdentifier identifier{sim.link, sim.log, sim.dialogs, defaultIdentificationMask};
-    JobProgress progress;
-    CommandListEngine engine{sim.log, sim.dialogs, progress};
-    ParameterTable table;
-    ParameterExchange exchange{table, descriptions, {sim.link, identifier, engine, sim.dialogs, sim.log}};
+    ModemIdentifier &identifier = sim.modem.identifier();
+    JobProgress &progress = sim.modem.batchProgress();
+    CommandListEngine &engine = sim.modem.engine();
+    ParameterTable &table = sim.modem.table();
+    ParameterExchange &exchange = sim.modem.exchange();
     QMetaObject::Connection lockFollowsConversation =
         QObject::connect(&sim.link.conversation(), &ModemConversation::busyChanged, &busy, &BusyLock::setLocked);
 };
 
-struct ExchangeFixture : ExchangeParts<SimLink>
+struct ExchangeOnSocketFixture : ExchangeParts<SimModemOnSocket>
 {
     using ExchangeParts::ExchangeParts;
 };
 
-struct ClockExchangeFixture : ExchangeParts<ClockSimLink>
+struct ExchangeOnClockFixture : ExchangeParts<SimModemOnClock>
 {
     using ExchangeParts::ExchangeParts;
 };

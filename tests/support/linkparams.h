@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/simlink.h"
+#include "support/simmodemonsocket.h"
 
 #include <gtest/gtest.h>
 

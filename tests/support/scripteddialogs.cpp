@@ -31,8 +31,9 @@ int ScriptedDialogs::choiceBox(const QString &question, const QStringList &choic
     return choiceAnswers.isEmpty() ? -1 : static_cast<int>(choices.indexOf(choiceAnswers.takeFirst()));
 }
 
-void ScriptedDialogs::ask(const QString &question, std::function<void(bool)> answer)
+void ScriptedDialogs::ask(Question id, const QString &question, std::function<void(bool)> answer)
 {
+    questions.append(id);
     if (!holdQuestions) {
         answer(confirmBox(question));
         return;

@@ -24,7 +24,7 @@ public:
     void infoBox(const QString &message) override;
     bool confirmBox(const QString &question) override;
     int choiceBox(const QString &question, const QStringList &choices) override;
-    void ask(const QString &question, std::function<void(bool yes)> answer) override;
+    void ask(Question id, const QString &question, std::function<void(bool yes)> answer) override;
 
     void textToClipboard(const QString &text) override { clipboard = text; }
     std::optional<QString> clipboardText() override { return clipboard; }
@@ -40,6 +40,7 @@ public:
 
     QList<Box> boxes;
     std::function<void(const Box &)> onBox;   // runs inside every box, as long as a modal box would
+    QList<Question> questions;           // every question a job asked, in order
     QList<bool> confirmAnswers;          // taken in order; No when empty
     QStringList choiceAnswers;           // the choice picked, in order; none (-1) when empty or not offered
     bool holdQuestions = false;          // a job's questions wait for answerHeld()

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 namespace z7::test {
 
 // Serves events until the condition holds or the time is up; returns the
@@ -34,6 +36,13 @@ inline void writeFile(const QString &name, const QByteArray &bytes)
     QFile file(name);
     if (file.open(QIODevice::WriteOnly))
         file.write(bytes);
+}
+
+// The permission bits of a file or folder as `stat` shows them (0600, 0755 ...).
+inline unsigned fileMode(const QString &name)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(name).constData(), &status) == 0 ? status.st_mode & 07777U : 0U;
 }
 
 } // namespace z7::test

@@ -1,4 +1,4 @@
-#include "support/simlink.h"
+#include "support/simmodemonsocket.h"
 #include "terminal/inputmemo.h"
 #include "link/session.h"
 #include "terminal/terminalpage.h"
@@ -27,7 +27,7 @@ protected:
         page.resize(600, 400);
         page.show();
     }
-    test::SimLink sim;
+    test::SimModemOnSocket sim;
     TerminalPage page{sim.link};
 };
 
@@ -80,7 +80,7 @@ TEST_P(TerminalCharTest, TheModemGetsTheByteOfWhatIsShown)
     typeChar(&page.input(), u'#');
     ASSERT_TRUE(test::waitFor([&] { return sim.modemReceived.endsWith('#'); }));
     EXPECT_EQ(sim.modemReceived, c.sent + '#');
-    EXPECT_EQ(sim.link.ModemData.intTxBytes, c.sent.size() + 1);
+    EXPECT_EQ(sim.link.txBytes(), c.sent.size() + 1);
     std::vector<Item> expected;
     if (!c.note.isEmpty())
         expected = {{0, c.note, TerminalView::LinkStatus}, {1, QStringLiteral("#"), tx}};
@@ -160,10 +160,10 @@ TEST_F(TerminalPageTest, KeysWhileAJobHoldsTheModemAreNotSentAndTheNoteComesOnce
     ASSERT_TRUE(sim.connect());
     ModemSession *other = sim.link.beginSession(QStringLiteral("READ PARAMETERS"));
     ASSERT_NE(other, nullptr);
-    const qint64 sent = sim.link.ModemData.intTxBytes;
+    const qint64 sent = sim.link.txBytes();
     typeText(&page.input(), QStringLiteral("ab"));
     typeChar(&page.input(), QChar(1), Qt::Key_A);
-    EXPECT_EQ(sim.link.ModemData.intTxBytes, sent);
+    EXPECT_EQ(sim.link.txBytes(), sent);
     EXPECT_EQ(page.view().toPlainText().count(QStringLiteral("modem busy (READ PARAMETERS)")), 1);
     other->end();
     typeText(&page.input(), QStringLiteral("cd"));

@@ -72,6 +72,16 @@ FirmwareWebServer::FirmwareWebServer(QString root)
             });
             return;
         }
+        if (const qint64 cut = m_cutShort; cut >= 0) {
+            response.set_content_provider(content->size(), "application/octet-stream",
+                                          [content, cut](size_t offset, size_t length, httplib::DataSink &sink) {
+                                              const size_t end = std::min(offset + length, static_cast<size_t>(cut));
+                                              if (offset < end)
+                                                  sink.write(content->data() + offset, end - offset);
+                                              return end == offset + length;   // false drops the connection
+                                          });
+            return;
+        }
         if (!m_noContentLength) {
             response.set_content(*content, "application/octet-stream");
             return;

@@ -45,6 +45,9 @@ public:
     void setRedirect(const QString &path, const QString &location);
     // Sends the files one byte at a time, with this pause before each; 0 at once.
     void setTrickle(int pauseMs) { m_tricklePauseMs = pauseMs; }
+    // Announces each file's whole length but closes the connection after
+    // its first `bytes` bytes, as a dropped transfer does; -1 sends all.
+    void setCutShort(qint64 bytes) { m_cutShort = bytes; }
     // Every request so far: "HEAD <path>" or "GET <path>" with " <Range header>" when one was sent.
     QStringList requestLog() const;
 
@@ -63,6 +66,7 @@ private:
     std::atomic<bool> m_noContentLength{false};
     std::atomic<bool> m_ignoreRanges{false};
     std::atomic<int> m_tricklePauseMs{0};
+    std::atomic<qint64> m_cutShort{-1};
     std::atomic<bool> m_stopping{false};
     mutable std::mutex m_logMutex;   // guards the log and the redirects
     QStringList m_requestLog;

@@ -2,9 +2,11 @@
 // discovery and a firmware web server, for trying Z7config without a modem.
 #include "core/signalwatch.h"
 #include "modemsim/modemsimulator.h"
+#include "modemsim/transcript.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QSaveFile>
 
 #include <cstdio>
 
@@ -82,6 +84,8 @@ int main(int argc, char *argv[])
         option("serial", "Serial number.", "text"),
         option("firmware", "Firmware version.", "text"),
         option("id-word", "Identification word (hex).", "hex"),
+        option("transcript", "Append every command line the modem receives to this file, one a line, as it comes "
+                             "(other bytes than printable ASCII as \\xNN, AES and pass keys masked).", "file"),
         // The line.
         option("baud", "Rate of the serial side in baud (8N1: baud/10 bytes per second each way; default 115200); "
                         "0: unpaced.", "baud",
@@ -98,6 +102,8 @@ int main(int argc, char *argv[])
         option("chunk-pause", "Milliseconds between those pieces.", "ms", "0"),
         option("chatter", "Print a status or monitor line every so many milliseconds while idle, until \"ST 0\" or "
                           "\"T 0\"; 0: never.", "ms", "0"),
+        option("flashed-image", "Write the image of each firmware update into this file once the flash holds it.",
+               "file"),
         option("transfer-timeout", "The firmware loader and the log transfer give up after this many milliseconds of "
                                    "silence (default 5000); 0: never.", "ms", "5000"),
         // Faults.
@@ -115,6 +121,26 @@ int main(int argc, char *argv[])
     applyModemOptions(parser, simulator.modem());
     simulator.setSerialBaud(parser.value(QStringLiteral("baud")).toInt());
     simulator.setTelnetBaud(parser.value(QStringLiteral("telnet-baud")).toInt());
+    if (const QString file = parser.value(QStringLiteral("flashed-image")); !file.isEmpty()) {
+        z7::sim::SimModem &modem = simulator.modem();
+        QObject::connect(&modem, &z7::sim::SimModem::flashed, &modem, [&modem, file] {
+            QSaveFile out(file);
+            if (!out.open(QIODevice::WriteOnly) || out.write(modem.flashedImage()) != modem.flashedImage().size()
+                || !out.commit())
+                std::fprintf(stderr, "z7modemsim: cannot write %s\n", qPrintable(file));
+        });
+    }
+
+    z7::sim::Transcript transcript;
+    if (parser.isSet(QStringLiteral("transcript"))) {
+        if (!transcript.open(parser.value(QStringLiteral("transcript")))) {
+            std::fprintf(stderr, "z7modemsim: cannot write the transcript %s: %s\n",
+                         qPrintable(parser.value(QStringLiteral("transcript"))), qPrintable(transcript.errorString()));
+            return 1;
+        }
+        QObject::connect(&simulator.modem(), &z7::sim::SimModem::commandReceived, &app,
+                         [&transcript](const QByteArray &line) { transcript.add(line); });
+    }
 
     const QString host = parser.value(QStringLiteral("host"));
     const QString port = parser.value(QStringLiteral("port"));

@@ -109,8 +109,10 @@ void PtyLink::readMaster()
 
 void PtyLink::send(const QByteArray &bytes)
 {
-    if (m_master >= 0)
-        m_out.push(bytes);
+    if (m_master < 0)
+        return;
+    m_out.push(bytes);
+    emit sent(bytes);
 }
 
 void PtyLink::writeMaster(const QByteArray &bytes)

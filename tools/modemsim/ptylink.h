@@ -34,6 +34,8 @@ public:
 
 signals:
     void received(const QByteArray &bytes);
+    // What the modem says on its way to the program (before the line's pacing).
+    void sent(const QByteArray &bytes);
 
 private:
     void readMaster();

@@ -40,10 +40,12 @@ struct SimFaults
 {
     QSet<QByteArray> silentCommands;   // commands answered with nothing at all
     QSet<QByteArray> refusedCommands;  // commands answered with "*** ERROR: "
+    QSet<QByteArray> droppingCommands; // commands the modem drops the link at, unanswered
     bool singlePrompt = false;         // an empty line gets no prompt
     int dropAfterCommands = -1;        // drop the link after this many command lines
     int dropAtTransferStep = -1;       // drop at this step of a firmware or log transfer
     int nakAtSector = -1;              // answer NAK to this sector (1 = the first)
+    int logSilentAfterBlocks = -1;     // the log transfer falls silent after this many blocks
     bool doubleAck = false;            // answer two ACKs to each sector
     int answerDelayMs = 0;             // hold every answer back this long (added to SimLine's latency)
 };

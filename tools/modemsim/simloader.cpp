@@ -171,6 +171,9 @@ void SimSession::logByte(char byte)
     ++m_step;
     if (dropAtStep())
         return;
+    const int silentAfter = m_modem.faults.logSilentAfterBlocks;
+    if (silentAfter >= 0 && m_blocksSent >= silentAfter)
+        return;
     QByteArray block = m_modem.log.mid(m_blocksSent * logBlockSize, logBlockSize);
     block.append(logBlockSize - block.size(), '\0');
     send(block);

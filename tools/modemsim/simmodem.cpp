@@ -92,6 +92,21 @@ void SimModem::factoryReset()
     m_stored = m_values;
 }
 
+void SimModem::setFlashedImage(const QByteArray &image)
+{
+    m_flashed = image;
+    emit flashed();
+    if (image.size() < 16)
+        return;
+    // The date half of the stamp: day in bits 0-4, month 5-8, year - 1980 9-15.
+    const auto word = static_cast<quint16>(static_cast<unsigned char>(image[14]) | static_cast<unsigned char>(image[15]) << 8);
+    const QDate date(1980 + (word >> 9), (word >> 5) & 0x0F, word & 0x1F);
+    if (date.isValid()) {
+        flash.date = date;
+        flash.erased = false;
+    }
+}
+
 int SimModem::sectorSize() const
 {
     const int chip = flash.maker << 8 | flash.device;

@@ -41,7 +41,9 @@ public:
     const QByteArray &aesKey() const { return m_aesKey; }
     void setAesKey(const QByteArray &key) { m_aesKey = key; }
     const QByteArray &flashedImage() const { return m_flashed; }
-    void setFlashedImage(const QByteArray &image) { m_flashed = image; }
+    // A whole image written into the flash: its date stamp (bytes 12-15)
+    // becomes the flash's date when it is a real date.
+    void setFlashedImage(const QByteArray &image);
     int sectorSize() const;
 
     const SimParameterTable &parameters() const { return m_table; }
@@ -49,8 +51,14 @@ public:
     // any letter case), as the table spells it; empty when none.
     QByteArray matchCommand(const QByteArray &line) const;
 
+    // A link received a command line (not empty, without its ESC and CR).
+    void noteCommand(const QByteArray &line) { emit commandReceived(line); }
+
 signals:
     void lineChanged();
+    void commandReceived(const QByteArray &line);
+    // A firmware update has written the flash.
+    void flashed();
 
 private:
     bool knows(const SimParameter &parameter) const;

@@ -106,6 +106,7 @@ void SimSession::runLine(const QByteArray &line)
         return;
     }
     ++m_commands;
+    m_modem.noteCommand(text);
     const SimFaults &faults = m_modem.faults;
     if (faults.dropAfterCommands >= 0 && m_commands > faults.dropAfterCommands) {
         emit dropRequested();
@@ -114,6 +115,10 @@ void SimSession::runLine(const QByteArray &line)
     const QByteArray command = m_modem.matchCommand(text);
     if (faults.silentCommands.contains(text) || faults.silentCommands.contains(command))
         return;
+    if (faults.droppingCommands.contains(text) || faults.droppingCommands.contains(command)) {
+        emit dropRequested();
+        return;
+    }
     if (faults.refusedCommands.contains(text) || faults.refusedCommands.contains(command)) {
         send("*** ERROR: command refused" + prompt);
         return;
