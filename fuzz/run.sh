@@ -38,7 +38,7 @@ nice -n 19 cmake --build "$build" --target fuzz_targets
 declare -A max_len=([description]=16384 [setfile]=16384 [archive]=65536 [jobs]=8192 [rowcheck]=16384)
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1
-export LSAN_OPTIONS="suppressions=$Z7_ROOT/scripts/sanitize.supp:print_suppressions=0"
+export LSAN_OPTIONS="suppressions=$Z7_ROOT/scripts/sanitize-lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 mkdir -p "$build/logs" "$build/findings"
 failed=()

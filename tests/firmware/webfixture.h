@@ -55,7 +55,9 @@ inline bool writeZip(const QString &name, const ZipMembers &members, bool stored
 }
 
 // A ZIP archive with one deflated member of `size` zero bytes, made without
-// holding them in memory, packed at the fastest level: 1 GiB gives 4.5 MiB.
+// holding them in memory, packed at the best level: 1 GiB gives 1 MiB (in
+// 3 s, against 4.5 MiB in 1.7 s at the fastest; a test that downloads it
+// takes it in a quarter of the ranges).
 inline bool writeZeroMemberZip(const QString &name, const QByteArray &memberName, qint64 size)
 {
     struct Zeros
@@ -107,17 +109,19 @@ inline bool writeZeroMemberZip(const QString &name, const QByteArray &memberName
         zip_discard(archive);
         return false;
     }
-    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
+    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 9);
     return zip_close(archive) == 0;
 }
 
-// `count` small members named "m<n>.txt".
+// `count` small members named "m<n>.txt", stored. libzip would store a
+// one-byte member anyway, but only after deflating it to see: for 10,000
+// members that took 8 s of CPU, and two minutes on a busy machine.
 inline bool writeManyMembersZip(const QString &name, int count)
 {
     ZipMembers members;
     for (int i = 0; i < count; ++i)
         members.append({"m" + QByteArray::number(i) + ".txt", "x"});
-    return writeZip(name, members);
+    return writeZip(name, members, true);
 }
 
 // Makes the only member of a ZIP archive claim `size` bytes in its local

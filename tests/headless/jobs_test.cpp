@@ -2,6 +2,7 @@
 // write with SAP, the log download and a firmware update, against the
 // simulated modem on a line like a real one, in a program that has only a
 // QCoreApplication.
+#include "core/clock.h"
 #include "firmware/firmwareupdate.h"
 #include "floodpeer.h"
 #include "modemcmd/commandlist.h"
@@ -12,14 +13,12 @@
 #include "params/parametertable.h"
 #include "support/jobs.h"
 #include "support/linkparams.h"
+#include "support/memorygrowth.h"
 #include "support/simulatedline.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace z7 {
 namespace {
@@ -90,7 +89,8 @@ TEST_P(HeadlessJobsTest, IdentifyReadWriteLogAndFlashOnALineLikeARealOne)
     jobs.sim.dialogs.fileAnswers = {logFile};
     ASSERT_TRUE(jobs.logDownload.start());
     ASSERT_TRUE(jobs.idle());
-    EXPECT_EQ(test::readFile(logFile), log);
+    EXPECT_TRUE(test::readFile(logFile) == log) << test::readFile(logFile).size() << " of " << log.size() << " bytes; "
+                                                << jobs.sim.messages().join(u'|').toStdString();
 
     QByteArray image;
     for (int i = 0; i < 8 * 256; ++i)
@@ -107,25 +107,40 @@ TEST_P(HeadlessJobsTest, IdentifyReadWriteLogAndFlashOnALineLikeARealOne)
 
 INSTANTIATE_TEST_SUITE_P(Links, HeadlessJobsTest, ::testing::Values(LinkKind::Lan, LinkKind::Serial), test::linkTestName);
 
-qint64 residentBytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.value(1).toLongLong() * sysconf(_SC_PAGESIZE);
-}
-
-qint64 peakResidentBytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<qint64>(usage.ru_maxrss) * 1024;
-}
-
 // A peer that sends 50 MB without a line end while a job collects its
 // answer: the job ends with an Error line, memory stays bounded, and the next
 // identification on a good modem works.
+//
+// The flood comes over a real socket as fast as the link takes it; the
+// jobs' time runs on the hand-driven clock, a millisecond for each turn of
+// the event loop. A turn takes at most one piece of the flood, so the answer
+// limit is always reached well within the jobs' time-outs, on a fast
+// machine and on a busy one under the sanitizers alike. (In real time a
+// busy machine under the sanitizers took the flood too slowly, and the log
+// download timed out before the limit.)
+class FloodClock
+{
+public:
+    explicit FloodClock(ModemLink &link) { link.setClock(clock); }
+
+    using Ms = qint64;
+
+    bool runUntil(const std::function<bool()> &condition, Ms limitMs = 60000)
+    {
+        const qint64 end = clock.nowMs() + limitMs;
+        for (;;) {
+            QCoreApplication::processEvents();
+            if (condition())
+                return true;
+            if (clock.nowMs() >= end)
+                return false;
+            clock.advance(1);
+        }
+    }
+
+    ManualClock clock;
+};
+
 struct FloodCase
 {
     const char *name;
@@ -152,28 +167,26 @@ TEST_P(FloodTest, TheJobEndsAndMemoryStaysBounded)
     // terminal page keeps a bounded view of it).
     QObject::disconnect(&jobs.sim.link, &ModemLink::terminalText, nullptr, nullptr);
     jobs.sim.link.setLanPort(peer.port());
-    const qint64 before = residentBytes();
+    FloodClock time(jobs.sim.link);
+    const test::MemoryGrowth memory;
 
     if (c.trigger == std::string("VER ##")) {
-        EXPECT_EQ(test::detectModem(jobs.modem, 60000), false);
+        EXPECT_EQ(test::detectModem(jobs.modem, time, 60000), false);
     } else if (c.trigger == std::string("PAC S 0")) {
         jobs.exchange.readParameters();
     } else {
         ASSERT_TRUE(jobs.logDownload.start());
     }
-    ASSERT_TRUE(jobs.idle(60000));
+    ASSERT_TRUE(time.runUntil([&] { return !jobs.sim.link.conversation().isBusy(); }));
     ASSERT_TRUE(waitFor([&] { return peer.left() == 0; }, 60000));   // the whole flood came
     ASSERT_TRUE(jobs.sim.connect());   // a marker: the link still reads after the flood
     EXPECT_TRUE(jobs.sim.messages().contains(QString::fromLatin1(c.errorLine))) << jobs.sim.messages().join(u'|').toStdString();
-    const qint64 growth = peakResidentBytes() - before;
-#if !defined(__SANITIZE_ADDRESS__)   // AddressSanitizer holds freed memory back (256 MiB) for its checks
-    EXPECT_LT(growth, 20 * 1024 * 1024) << growth;
-#endif
-    RecordProperty("resident_growth_bytes", std::to_string(growth));
+    EXPECT_LT(memory.peak(), 20 * 1024 * 1024) << memory.peak() << " bytes more " << test::MemoryGrowth::measure();
+    RecordProperty("memory_growth_bytes", std::to_string(memory.peak()));
 
     jobs.sim.link.closeModem();
     jobs.sim.link.setLanPort(jobs.sim.simulator.telnetPort());
-    EXPECT_EQ(test::detectModem(jobs.modem), true);
+    EXPECT_EQ(test::detectModem(jobs.modem, time), true);
 }
 
 INSTANTIATE_TEST_SUITE_P(

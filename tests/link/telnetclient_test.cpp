@@ -5,14 +5,13 @@
 #include "link/modemlink.h"
 #include "link/telnetclient.h"
 #include "support/eventlines.h"
+#include "support/memorygrowth.h"
 #include "support/scripteddialogs.h"
 #include "support/testutil.h"
 
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 namespace z7 {
 namespace {
@@ -252,14 +251,6 @@ TEST_F(TelnetClientTest, ClosingWhileTheDataIsHeardEndsTheRestOfThePiece)
     EXPECT_TRUE(lost.isEmpty());
 }
 
-qint64 residentBytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    return statm.readAll().split(' ').value(1).toLongLong() * sysconf(_SC_PAGESIZE);
-}
-
 // The peer asks for an option again and again and never reads the answers:
 // the link drops it with an Error line once the answers pile up, and memory
 // stays bounded.
@@ -274,22 +265,18 @@ TEST(TelnetFloodTest, APeerThatNeverReadsIsDroppedWithAnErrorLine)
     link.setLanPort(peer.port());
     link.connectModem();
     ASSERT_TRUE(waitFor([&] { return link.isModemOpen() && peer.socket != nullptr; }));
-    const qint64 before = residentBytes();
+    const test::MemoryGrowth memory;
 
     peer.floodWith(bytes({255, 253, 1}), 256 * 1024 * 1024);
-    qint64 peak = 0;
-    ASSERT_TRUE(waitFor([&] {
-        peak = std::max(peak, residentBytes());
-        return test::eventMessages(log).last().startsWith(u'1');
-    }, 60000));
+    ASSERT_TRUE(waitFor([&] { return test::eventMessages(log).last().startsWith(u'1'); }, 60000));
     EXPECT_FALSE(link.isModemOpen());
     const QStringList messages = test::eventMessages(log);
     EXPECT_TRUE(messages.last().startsWith(
         QStringLiteral("1  LAN ERROR: The modem did not read what was sent to it (more than 1024 KiB waiting): ")))
         << messages.join(u'|').toStdString();
     EXPECT_GT(peer.left(), 0);   // dropped long before the flood's end
-    EXPECT_LT(peak - before, 32 * 1024 * 1024) << peak - before;
-    RecordProperty("resident_growth_bytes", std::to_string(peak - before));
+    EXPECT_LT(memory.peak(), 32 * 1024 * 1024) << memory.peak() << " bytes more " << test::MemoryGrowth::measure();
+    RecordProperty("memory_growth_bytes", std::to_string(memory.peak()));
     RecordProperty("flood_bytes_sent", std::to_string(256 * 1024 * 1024 - peer.left()));
 }
 
