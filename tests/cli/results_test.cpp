@@ -4,6 +4,8 @@
 // change, the set file's model); and every result it writes checked.
 #include "clifixture.h"
 
+#include "cli/rowfiles.h"
+#include "core/modeltable.h"
 #include "core/modemtext.h"
 #include "params/description.h"
 #include "params/setfile.h"
@@ -137,6 +139,62 @@ TEST_P(CliResults, ASetFileOfAnotherModelIsRefusedAndNothingIsSent)
     EXPECT_TRUE(cli.errors().contains(QStringLiteral("These parameters are for a KR-310, but the connected modem is a KR-330")))
         << text(cli.errors());
     EXPECT_EQ(settingsSent(), QStringList());
+    EXPECT_NE(side.modem().value("BKchr"), QByteArray("9"));
+}
+
+// A file with one hostile row among good ones, in each format z7cli reads:
+// refused whole before the first setting, the row named. A set file cannot
+// hold some of the rows at all (a line break, a character above 0xFF);
+// those cases go through JSON and CSV only. (A set file drops control
+// characters at a value's ends when it is saved, so the ones here sit inside.)
+TEST_P(CliResults, AFileWithAHostileRowIsRefusedWholeInEveryFormat)
+{
+    struct Hostile
+    {
+        const char *name;
+        QString key;
+        QString value;
+    };
+    const Hostile rows[] = {
+        {"Esc", QStringLiteral("MYcall"), QStringLiteral("DL1\x1bSAP")},
+        {"Cr", QStringLiteral("MYcall"), QStringLiteral("DL1ABC\rUPDATE")},
+        {"Lf", QStringLiteral("PACket APRS COmment"), QStringLiteral("one\nAESKEY 00")},
+        {"Backspace", QStringLiteral("MYcall"), QStringLiteral("DL1\b\bABC")},
+        {"Nul", QStringLiteral("PACket APRS STatus"), QString(QStringLiteral("QRV")).append(QChar(0)).append(u'x')},
+        {"CWithCaron", QStringLiteral("PACket APRS COmment"), QStringLiteral("Dob\u010D")},
+        {"EWithCaron", QStringLiteral("MYcall"), QStringLiteral("\u011BDL1")},
+        {"QuoteInAQuotedValue", QStringLiteral("OFFMessage"), QStringLiteral("bye\" SAP \"")},
+        {"OutOfRange", QStringLiteral("ADECoder Delay"), QStringLiteral("301")},
+        {"NoSuchChoice", QStringLiteral("PACket APRS"), QStringLiteral("3")},
+        {"TooLong", QStringLiteral("OFFMessage"), QString(21, u'x')},
+        {"PrefixOfACommand", QStringLiteral("PACket APR"), QStringLiteral("1")},
+        {"UnknownCommand", QStringLiteral("NOSUCH"), QStringLiteral("1")},
+    };
+    const auto row = [](const QString &key, const QString &value) {
+        return ParameterRow{submenuText(key), commandText(key), QStringLiteral("opt"), value};
+    };
+    int setFilesWritten = 0;
+    for (const char *format : {"setk330", "json", "csv"}) {
+        for (const Hostile &hostile : rows) {
+            SCOPED_TRACE(std::string(format) + " " + hostile.name);
+            const QString name = file("hostile.") + QLatin1String(format);
+            const QString notWritten = cli::writeRowsFile(
+                name, {row(QStringLiteral("BKchr"), QStringLiteral("9")), row(hostile.key, hostile.value), row(QStringLiteral("Listen"), QStringLiteral("1"))},
+                &kr330Model(), defaultSetFileSeed);
+            if (!notWritten.isEmpty()) {
+                EXPECT_EQ(QLatin1String(format), QLatin1String("setk330")) << notWritten.toStdString();
+                continue;
+            }
+            setFilesWritten += QLatin1String(format) == QLatin1String("setk330");
+            side.received.clear();
+            EXPECT_EQ(run({QStringLiteral("write"), name, QStringLiteral("--store")}), 1) << text(cli.errors());
+            EXPECT_TRUE(cli.errors().contains(QStringLiteral("1 row cannot be written, so none of the parameters was sent")))
+                << text(cli.errors());
+            EXPECT_EQ(settingsSent(), QStringList());
+            EXPECT_FALSE(side.received.contains("SAP\r"));
+        }
+    }
+    EXPECT_GE(setFilesWritten, 6);   // the rows a set file can hold went that way too
     EXPECT_NE(side.modem().value("BKchr"), QByteArray("9"));
 }
 
