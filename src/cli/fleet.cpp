@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 
 namespace z7::cli {
 
@@ -213,6 +214,7 @@ struct FleetRun::Member
     std::unique_ptr<Console> console;
     std::unique_ptr<ModemStation> station;
     std::unique_ptr<ModemCommand> command;
+    CommandLine line;   // the fleet's, with this modem's copy of an image to flash
     QElapsedTimer time;
     qint64 ms = 0;
     State state = State::Waiting;
@@ -308,7 +310,10 @@ void FleetRun::startMember(Member &member)
         connect(&member.station->eventLog, &EventLog::lineAdded, this,
                 [this, name](const QString &line) { m_eventFile->add(line, name); });
     }
-    member.command = createModemCommand(*member.station, m_line, console);
+    member.line = m_line;
+    if (m_line.command == Command::Flash && !m_line.arguments.isEmpty())
+        member.line.arguments.front() = imageFor(member);
+    member.command = createModemCommand(*member.station, member.line, console);
     const QString outDir = m_line.outDir.isEmpty() ? QStringLiteral(".") : m_line.outDir;
     Member *self = &member;
     member.command->setOutputName([self, outDir](const TModemData &modem, const QString &extension) {
@@ -322,6 +327,25 @@ void FleetRun::startMember(Member &member)
     if (!m_console.quiet())
         m_console.note(QStringLiteral("z7cli: [%1] %2 on %3\n").arg(name, commandName(m_line.command), member.entry.target.text()));
     member.command->start();
+}
+
+// An update holds its image open for itself alone, as the window's does, so
+// modems flashed at the same time each take a copy of their own.
+QString FleetRun::imageFor(const Member &member)
+{
+    const QString image = m_line.arguments.front();
+    if (!QFileInfo(image).isFile())
+        return image;   // the update says what is wrong with it
+    if (!m_imageCopies)
+        m_imageCopies = std::make_unique<QTemporaryDir>();
+    const QString folder = m_imageCopies->filePath(QString::number(member.entry.line));
+    const QString copy = folder + u'/' + QFileInfo(image).fileName();
+    if (m_imageCopies->isValid() && QDir().mkpath(folder) && QFile::copy(image, copy))
+        return copy;
+    member.console->message(QStringLiteral("fleet: no copy of the image could be made for this modem; it flashes %1 itself, "
+                                           "which an update running at the same time may hold")
+                                .arg(QDir::toNativeSeparators(image)));
+    return image;
 }
 
 void FleetRun::memberFinished(Member &member, ExitCode code)

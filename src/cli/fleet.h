@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+class QTemporaryDir;
+
 namespace z7::cli {
 
 class EventFile;
@@ -86,6 +88,7 @@ private:
     bool printBlock(const Member &member);
     bool printSummary();
     bool isSerial(const Member &member) const;
+    QString imageFor(const Member &member);
 
     const CommandLine &m_line;
     bool m_outputLost = false;   // a block of the results could not be written
@@ -95,6 +98,7 @@ private:
     EventFile *m_eventFile;
     std::function<void(ModemLink &)> m_prepareLink;   // see CliEnvironment
     std::vector<std::unique_ptr<Member>> m_members;
+    std::unique_ptr<QTemporaryDir> m_imageCopies;   // a flash's image, one copy per modem
     bool m_interrupted = false;
     bool m_done = false;
 };

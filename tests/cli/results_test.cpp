@@ -277,7 +277,7 @@ TEST_P(CliResults, ALogCutShortIsSavedAsPartialAndFails)
 INSTANTIATE_TEST_SUITE_P(Links, CliResults, ::testing::Values(LinkKind::Lan, LinkKind::Serial), test::linkTestName);
 
 // A fleet leaves a backup per modem before it writes.
-TEST(CliFleetResults, AFleetWriteLeavesABackupPerModem)
+TEST(CliFleetResults, AFleetWriteAndFlashLeaveABackupPerModem)
 {
     test::CliFleetOnClock fleet;
     CliRun cli;
@@ -301,6 +301,18 @@ TEST(CliFleetResults, AFleetWriteLeavesABackupPerModem)
     EXPECT_TRUE(backups[1].startsWith(QStringLiteral("KR-330_KR33000001_"))) << text(backups[1]);
     for (const auto &[address, modem] : fleet.modems)
         EXPECT_EQ(modem->modem.value("BKchr"), QByteArray("9")) << text(address);
+
+    // Both flashed at once from one image file, each with its backup first.
+    const QByteArray image = test::firmwareImage(2048, QDate(2025, 6, 1));
+    test::writeFile(cli.file(QStringLiteral("new.kr3")), image);
+    ASSERT_EQ(cli.run({QStringLiteral("fleet"), cli.file(QStringLiteral("station.txt")), QStringLiteral("flash"),
+                       cli.file(QStringLiteral("new.kr3")), QStringLiteral("--jobs"), QStringLiteral("2")}),
+              0)
+        << text(cli.errors());
+    for (const auto &[address, modem] : fleet.modems)
+        EXPECT_TRUE(modem->modem.flashedImage() == image) << text(address);
+    backups = QDir(cli.file(QStringLiteral("settings/backup"))).entryList(QDir::Files | QDir::NoDotAndDotDot);
+    EXPECT_EQ(backups.size(), 4) << text(backups.join(u' '));
 }
 
 // Every result z7cli writes is checked: standard output on a full disk is
