@@ -4,6 +4,7 @@
 // stands still, so an answer still due stays due.
 #include "link/answerwait.h"
 #include "link/session.h"
+#include "quietsession.h"
 #include "support/scriptedpeerlink.h"
 
 #include <gtest/gtest.h>
@@ -100,25 +101,11 @@ const WaitCase waitCases[] = {
     {"SettledCountsFromWhenTheWaitBegan", "old answer", settled(3), {{"new", Tick::Waiting}, {{}, Tick::Go}}},
 };
 
-class AnswerWaitTest : public ::testing::TestWithParam<WaitCase>
+class AnswerWaitTest : public ::testing::TestWithParam<WaitCase>, protected test::QuietSessionFixture
 {
 protected:
-    void SetUp() override
-    {
-        // The scripted modem keeps quiet: the test says every byte.
-        net.scripted.answer = [](const QByteArray &) { return std::nullopt; };
-        ASSERT_TRUE(net.connect());
-        session = net.link.beginSession(QStringLiteral("TEST"));
-        ASSERT_NE(session, nullptr);
-    }
-    void TearDown() override
-    {
-        if (session)
-            session->end();
-    }
+    void SetUp() override { openSession(); }
 
-    test::ScriptedPeerLink net;
-    ModemSession *session = nullptr;
 };
 
 TEST_P(AnswerWaitTest, GoesWaitingGoOrTimedOutTickByTick)

@@ -4,6 +4,7 @@
 // scripted peer says the modem's bytes; the test moves the hand-driven clock.
 #include "link/modemlink.h"
 #include "link/session.h"
+#include "quietsession.h"
 #include "support/scriptedpeerlink.h"
 
 #include <QCoreApplication>
@@ -59,30 +60,16 @@ public:
 
 constexpr int tickMs = 100;
 
-class SessionTest : public ::testing::Test
+class SessionTest : public ::testing::Test, protected test::QuietSessionFixture
 {
 protected:
-    void SetUp() override
-    {
-        // The scripted modem keeps quiet: the test says every byte.
-        net.scripted.answer = [](const QByteArray &) { return std::nullopt; };
-        ASSERT_TRUE(net.connect());
-        session = net.link.beginSession(QStringLiteral("TEST"));
-        ASSERT_NE(session, nullptr);
-    }
-    void TearDown() override
-    {
-        if (session)
-            session->end();
-    }
+    void SetUp() override { openSession(); }
 
     void say(const QByteArray &bytes) { net.peer->deliver(bytes); }
     void ticks(int count) { net.advance(static_cast<qint64>(count) * tickMs); }
     // What the machine was made to do since the last look.
     QStringList calls() { return std::exchange(machine.calls, QStringList()); }
 
-    test::ScriptedPeerLink net;
-    QPointer<ModemSession> session;
     RecordingMachine machine;
 };
 
