@@ -93,10 +93,16 @@ check "z7cli identify over TCP names the KR-330" grep -q '^model *KR-330' "$WORK
 
 wcli "${TCP[@]}" read --format set --out "$(winpath "$WORK/wine.set")" 2>"$WORK/read.err" || true
 "$LINUX_CLI" --app-dir "$APPDIR" "${TCP[@]}" read --format set --out "$WORK/linux.set" 2>/dev/null || true
-values() { tr -d '\r' <"$1" | grep -c .; }
-check "z7cli read over TCP gives the values Linux reads" \
-  bash -c "[ -s '$WORK/wine.set' ] && diff <(tr -d '\r' <'$WORK/wine.set') <(tr -d '\r' <'$WORK/linux.set') >/dev/null"
-echo "   $(values "$WORK/wine.set") values under Wine, $(values "$WORK/linux.set") on Linux"
+# as_rows <set file>: its settings as CSV rows, read by the Linux z7cli; the
+# modem's clock (TIme) moves between two reads and is left out.
+as_rows() {
+  "$LINUX_CLI" convert "$1" "$1.csv" >/dev/null 2>&1 && grep -v '^>,TIme,' "$1.csv" | tail -n +2
+}
+same_values() {  # same_values <set file> <set file>: both hold the same 99 values
+  local a b
+  a=$(as_rows "$1") && b=$(as_rows "$2") && [ "$a" = "$b" ] && [ "$(grep -c . <<<"$a")" -eq 98 ]
+}
+check "z7cli read over TCP gives the 99 values Linux reads" same_values "$WORK/wine.set" "$WORK/linux.set"
 
 # A set file with one value changed: write sends it and stores it.
 "$LINUX_CLI" --app-dir "$APPDIR" "${TCP[@]}" read --out "$WORK/club.setk330" 2>/dev/null
@@ -106,8 +112,7 @@ import json, sys
 path = sys.argv[1]
 data = json.load(open(path))
 for row in data["parameters"]:
-    name = " ".join(part for part in (row["submenu"], row["command"], row["option"]) if part)
-    if name.upper() == "MYCALL":
+    if row["submenu"] == ">" and row["command"].upper() == "MYCALL":
         row["value"] = "DL0WIN"
         break
 else:
@@ -120,7 +125,7 @@ check "z7cli write --only-changed --store" \
 check "z7cli diff finds the modem holding the written file" \
   wcli "${TCP[@]}" diff "$(winpath "$WORK/club.setk330")"
 check "the modem holds the value written from Windows" \
-  bash -c "'$LINUX_CLI' --app-dir '$APPDIR' ${TCP[*]} read --format set 2>/dev/null | grep -q DL0WIN"
+  bash -c "'$LINUX_CLI' --app-dir '$APPDIR' ${TCP[*]} read --format csv 2>/dev/null | grep -q '^>,MYcall,opt,DL0WIN'"
 
 wcli "${TCP[@]}" log --out "$(winpath "$WORK/modem.log")" >/dev/null 2>"$WORK/log.err" || true
 check "z7cli log saves the modem's log" test -s "$WORK/modem.log"
@@ -150,8 +155,12 @@ start_sim fleet3 --serial KR33000003
 } >"$WORK/station.txt"
 mkdir -p "$WORK/fleet"
 check "z7cli fleet of three modems" \
-  wcli fleet "$(winpath "$WORK/station.txt")" read --out-dir "$(winpath "$WORK/fleet")"
-check "fleet: one set file per modem" test "$(find "$WORK/fleet" -name '*.setk330' | wc -l)" -eq 3
+  wcli fleet "$(winpath "$WORK/station.txt")" read --format set --out-dir "$(winpath "$WORK/fleet")"
+check "fleet: one set file per modem, each with the 99 values" bash -c "
+  for n in one_KR33000001 two_KR33000002 three_KR33000003; do
+    f=\$(ls '$WORK/fleet'/\${n}_* 2>/dev/null | head -1) && [ -n \"\$f\" ] &&
+    [ \"\$('$LINUX_CLI' convert \"\$f\" \"\$f.csv\" >/dev/null 2>&1 && tail -n +2 \"\$f.csv\" | grep -c .)\" -eq 99 ] || exit 1
+  done"
 
 # Ctrl-C: Wine turns SIGINT into the console's Ctrl-C event.
 start_sim slow --answer-time 150
@@ -176,28 +185,32 @@ wineserver -k 2>/dev/null || true
 wcli --serial COM5 identify >"$WORK/com-identify.txt" 2>"$WORK/com-identify.err" || true
 check "z7cli identify over COM5" grep -q '^model *KR-330' "$WORK/com-identify.txt"
 wcli --serial COM5 read --format set --out "$(winpath "$WORK/com.set")" 2>"$WORK/com-read.err" || true
-check "z7cli read over COM5 gives the values of TCP" \
-  bash -c "[ -s '$WORK/com.set' ] && diff <(tr -d '\r' <'$WORK/com.set') <(tr -d '\r' <'$WORK/wine.set') >/dev/null"
-for f in com-identify.err com-read.err; do
-  [ -s "$WORK/$f" ] && sed 's/^/   /' "$WORK/$f"
-done
+check "z7cli read over COM5 gives the 99 values of TCP" same_values "$WORK/com.set" "$WORK/linux.set"
+[ -s "$WORK/com.set" ] || sed 's/^/   /' "$WORK/com-identify.err" "$WORK/com-read.err"
 
 # --- the unit tests ----------------------------------------------------------
 export Z7_TEST_SERIAL_PORT=COM5
-if ctest --test-dir "$Z7WIN_BUILD" --output-on-failure -j 2 >"$WORK/ctest.txt" 2>&1; then
-  pass "unit tests under Wine ($(grep -o '[0-9]* tests passed\|tests passed, [0-9]* tests failed out of [0-9]*' "$WORK/ctest.txt" | head -1))"
+# Their output stays beside the build for a look after a failure.
+CTEST_LOG="$Z7WIN_BUILD/ctest-wine.txt"
+if ctest --test-dir "$Z7WIN_BUILD" --output-on-failure -j 2 >"$CTEST_LOG" 2>&1; then
+  pass "unit tests under Wine ($(grep -o '[0-9]*% tests passed.*' "$CTEST_LOG" | head -1))"
 else
-  fail "unit tests under Wine"
+  fail "unit tests under Wine (output: $CTEST_LOG)"
+  grep -A30 'tests failed out of' "$CTEST_LOG" | sed 's/^/   /'
 fi
-tail -25 "$WORK/ctest.txt" | sed 's/^/   /'
 unset Z7_TEST_SERIAL_PORT
 
 # --- z7config.exe on Xvfb ----------------------------------------------------
+# A modem of its own; the window's files stay in build/windows/gui-test.
+start_sim window
+rm -rf "$Z7WIN_BUILD/gui-test"
 check "z7config.exe: a read fills the table (screenshot $Z7WIN_BUILD/z7config-wine.png)" \
-  "$Z7_ROOT/scripts/windows/gui-test.sh" "$(sim_port modem)" "$Z7WIN_BUILD/z7config-wine.png" "$WORK/gui"
+  "$Z7_ROOT/scripts/windows/gui-test.sh" "$(sim_port window)" "$Z7WIN_BUILD/z7config-wine.png" "$Z7WIN_BUILD/gui-test"
 
 # --- the installer -----------------------------------------------------------
 SETUP=$(ls "$Z7WIN_BUILD"/Z7config-*-setup.exe | head -1)
+# The prefix outlives a run: what an earlier one left must not pass for this one's.
+rm -rf "$(winepath -u 'C:\users')"/*/AppData/Local/Z7config
 wine "$SETUP" /S >/dev/null 2>&1
 wineserver --wait
 PROGRAM_FILES=$(winepath -u 'C:\Program Files')
@@ -214,12 +227,13 @@ check "the installed z7cli runs and keeps its files in %LOCALAPPDATA%\\Z7config"
   grep -q '^model *KR-330' <<<'$INSTALLED_CLI' &&
   ls \"\$(winepath -u 'C:\\users')\"/*/AppData/Local/Z7config/log/z7cli-*.txt >/dev/null 2>&1 &&
   ! [ -d '$INSTALLED/log' ]"
-wine "C:\\Program Files\\Z7config\\uninstall.exe" /S "_?=C:\\Program Files\\Z7config" >/dev/null 2>&1
+# The uninstaller copies itself to the temporary folder and runs from there;
+# the wait ends when every program of the prefix has ended.
+wine "C:\\Program Files\\Z7config\\uninstall.exe" /S >/dev/null 2>&1
 wineserver --wait
-# Run in place (_?=) on Windows the uninstaller stays behind; Wine lets it go.
-rm -f "$INSTALLED/uninstall.exe" && rmdir "$INSTALLED" 2>/dev/null || true
-check "the uninstaller removes the program, its menu entry and PATH entry" bash -c "
+check "the uninstaller removes the program, its menu entry, its uninstall entry and PATH entry" bash -c "
   ! [ -e '$INSTALLED' ] &&
+  ! wine reg query 'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Z7config' >/dev/null 2>&1 &&
   ! find '$WINEPREFIX/drive_c' -path '*Start Menu*' -name 'Z7config*' | grep -q . &&
   ! wine reg query 'HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment' /v Path 2>/dev/null |
     grep -qi 'Z7config'"

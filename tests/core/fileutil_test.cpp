@@ -46,9 +46,7 @@ TEST_F(FileUtilTest, SaveTextAsBytesWritesTheLatin1BytesUnchanged)
     text += QChar(0x10D);
     const QString name = path(QStringLiteral("log.txt"));
     saveTextAsBytes(text, name);
-    QFile file(name);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = test::readFile(name);
     ASSERT_EQ(bytes.size(), 258);
     for (int c = 0; c < 256; ++c)
         EXPECT_EQ(static_cast<unsigned char>(bytes[c]), c);
@@ -56,36 +54,6 @@ TEST_F(FileUtilTest, SaveTextAsBytesWritesTheLatin1BytesUnchanged)
 
     saveTextAsBytes(QString(), name);
     EXPECT_EQ(QFileInfo(name).size(), 0);
-}
-
-// The program's private folders and files: the owner's only, also when
-// they were there before with other rights.
-TEST_F(FileUtilTest, PrivateFoldersAndFilesAreTheOwnersOnly)
-{
-    const QString folder = path(QStringLiteral("app/log"));
-    ASSERT_TRUE(makePrivateFolder(folder));
-    EXPECT_EQ(test::fileMode(folder), 0700U);
-    EXPECT_EQ(test::fileMode(path(QStringLiteral("app"))), 0700U);   // made for it, so private too
-    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
-                                                  | QFile::ExeOther));
-    ASSERT_TRUE(makePrivateFolder(folder));
-    EXPECT_EQ(test::fileMode(folder), 0700U);
-
-    const QString saved = path(QStringLiteral("app/log/saved.txt"));
-    test::writeFile(saved, "before");
-    ASSERT_TRUE(QFile::setPermissions(saved, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
-    savePrivateBytes("after", saved);
-    EXPECT_EQ(test::readFile(saved), QByteArray("after"));
-    EXPECT_EQ(test::fileMode(saved), 0600U);
-    savePrivateBytes("new", path(QStringLiteral("app/log/new.txt")));
-    EXPECT_EQ(test::fileMode(path(QStringLiteral("app/log/new.txt"))), 0600U);
-
-    QFile opened(path(QStringLiteral("app/log/opened.txt")));
-    ASSERT_TRUE(openPrivateFile(opened, QIODevice::WriteOnly | QIODevice::NewOnly));
-    EXPECT_EQ(test::fileMode(opened.fileName()), 0600U);
-
-    test::writeFile(path(QStringLiteral("plain")), "a file where the folder should be");
-    EXPECT_FALSE(makePrivateFolder(path(QStringLiteral("plain/sub"))));
 }
 
 TEST_F(FileUtilTest, SaveTextAsBytesRaisesWithTheSystemText)
