@@ -76,6 +76,13 @@ function(z7_test name)
   endif()
   z7_warnings(${name})
   z7_use_pch(${name} z7pch_tests)
+  if(CMAKE_CROSSCOMPILING)
+    # Under an emulator (Wine) a program takes a second or more to start:
+    # the whole program is one test there.
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
+    return()
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS ${ARG_LABEL}

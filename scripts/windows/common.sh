@@ -52,3 +52,14 @@ z7win_wine_env() {
     wineserver --wait
   fi
 }
+
+# A fresh Wine session that stays until it is ended: its server, and the
+# system programs Wine starts with the first program. Two programs that
+# start together in a session not yet up can hang when they end, so one
+# program runs alone first.
+z7win_fresh_session() {
+  wineserver -k 2>/dev/null || true
+  wineserver --wait
+  wineserver -p
+  wine cmd /c exit >/dev/null 2>&1
+}

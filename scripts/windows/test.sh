@@ -190,13 +190,18 @@ check "z7cli read over COM5 gives the 99 values of TCP" same_values "$WORK/com.s
 
 # --- the unit tests ----------------------------------------------------------
 export Z7_TEST_SERIAL_PORT=COM5
-# Their output stays beside the build for a look after a failure.
+# Two test programs run at once, in a session that is up. Each test program
+# is one ctest test under Wine; all they print stays beside the build.
+z7win_fresh_session
 CTEST_LOG="$Z7WIN_BUILD/ctest-wine.txt"
-if ctest --test-dir "$Z7WIN_BUILD" --output-on-failure -j 2 >"$CTEST_LOG" 2>&1; then
-  pass "unit tests under Wine ($(grep -o '[0-9]*% tests passed.*' "$CTEST_LOG" | head -1))"
+count_cases() {  # count_cases PASSED|SKIPPED: the cases of every program together
+  grep -o "$1 *\] [0-9]*" "$CTEST_LOG" | awk '{n += $3} END {print n + 0}'
+}
+if ctest --test-dir "$Z7WIN_BUILD" -V -j 2 >"$CTEST_LOG" 2>&1; then
+  pass "unit tests under Wine ($(grep -o '[0-9]*% tests passed.*' "$CTEST_LOG" | head -1): $(count_cases PASSED) cases passed, $(count_cases SKIPPED) skipped)"
 else
   fail "unit tests under Wine (output: $CTEST_LOG)"
-  grep -A30 'tests failed out of' "$CTEST_LOG" | sed 's/^/   /'
+  grep -B3 -A3 '\[  FAILED  \]\|Failure\|tests failed out of' "$CTEST_LOG" | head -60 | sed 's/^/   /'
 fi
 unset Z7_TEST_SERIAL_PORT
 
