@@ -59,7 +59,7 @@ z7win_wine_env() {
 # program runs alone first.
 z7win_fresh_session() {
   wineserver -k 2>/dev/null || true
-  wineserver --wait
-  wineserver -p
-  wine cmd /c exit >/dev/null 2>&1
+  wineserver --wait || true
+  wineserver -p || echo "wineserver -p: the session does not stay" >&2
+  wine cmd /c exit >/dev/null 2>&1 || echo "the first program of the Wine session failed ($?)" >&2
 }
