@@ -9,7 +9,7 @@
 #   scripts/windows/build.sh libs     only Qt and the libraries
 #
 # Qt and the libraries are cached in ~/.cache/z7config/mingw-... (Z7WIN_CACHE
-# chooses another place); the first run builds Qt, about half an hour on two
+# chooses another place); the first run builds Qt, about forty minutes on two
 # cores. The programs land in build/windows/dist, the installer in
 # build/windows.
 set -euo pipefail
@@ -114,7 +114,7 @@ build_qt() {
     qt6-base_"$Z7WIN_QT_VERSION"[+~-]*) ;;
     *) echo "$tarball is not Qt $Z7WIN_QT_VERSION, the host's Qt" >&2; exit 1 ;;
   esac
-  echo "Building Qt $Z7WIN_QT_VERSION for MinGW (about half an hour on two cores)"
+  echo "Building Qt $Z7WIN_QT_VERSION for MinGW (about forty minutes on two cores)"
   # A build that was cut short goes on where it stopped.
   if ! is_current "$WORK/qtbase-build" "$stamp"; then
     unpack "$tarball" "$WORK/qtbase"

@@ -17,7 +17,7 @@ source "$Z7_ROOT/scripts/windows/common.sh"
 
 if [ "${1:-}" = --if-cached ] && ! z7win_qt_cached; then
   echo "Windows tests skipped: Qt for MinGW is not built in $Z7WIN_CACHE;"
-  echo "scripts/windows/build.sh builds it (about half an hour on two cores), then this set runs."
+  echo "scripts/windows/build.sh builds it (about forty minutes on two cores), then this set runs."
   exit 0
 fi
 
