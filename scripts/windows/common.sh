@@ -53,13 +53,18 @@ z7win_wine_env() {
   fi
 }
 
+# Ends the Wine session of the prefix and every program in it.
+z7win_end_session() {
+  wineserver -k 2>/dev/null || true
+  wineserver --wait 2>/dev/null || true
+}
+
 # A fresh Wine session that stays until it is ended: its server, and the
 # system programs Wine starts with the first program. Two programs that
 # start together in a session not yet up can hang when they end, so one
 # program runs alone first.
 z7win_fresh_session() {
-  wineserver -k 2>/dev/null || true
-  wineserver --wait || true
+  z7win_end_session
   wineserver -p || echo "wineserver -p: the session does not stay" >&2
   wine cmd /c exit >/dev/null 2>&1 || echo "the first program of the Wine session failed ($?)" >&2
 }

@@ -19,8 +19,7 @@ printf '[MDM]\r\nComLan=1\r\nLanHost=127.0.0.1\r\nLanPort=%s\r\n' "$PORT" >"$WOR
 z7win_wine_env
 # A Wine session started without a display (z7cli, the unit tests) keeps its
 # desktop off screen: the window needs a session of its own.
-wineserver -k 2>/dev/null || true
-wineserver --wait
+z7win_end_session
 "$Z7_ROOT/scripts/windows/wine-run.sh" "$Z7WIN_DIST/z7config.exe" --app-dir "$(winepath -w "$WORK/app")" \
   >"$WORK/z7config.out" 2>&1 &
 APP=$!

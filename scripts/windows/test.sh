@@ -42,7 +42,7 @@ cleanup() {
   local pid
   for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
-  wineserver -k 2>/dev/null || true
+  z7win_end_session
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -81,7 +81,7 @@ wcli() { "$WINE_RUN" "$CLI" --app-dir "$(winepath -w "$APPDIR")" "$@"; }
 winpath() { winepath -w "$1"; }
 
 z7win_wine_env
-wineserver -k 2>/dev/null || true
+z7win_end_session
 
 # --- z7cli over TCP ----------------------------------------------------------
 start_sim modem --flashed-image "$WORK/flashed.bin"
@@ -179,9 +179,10 @@ check "Ctrl-C ends a read through its end path (exit code 6)" test "$CODE" -eq 6
 # --- z7cli over a COM port ---------------------------------------------------
 start_sim serial --pty
 PTY=$(sim_pty serial)
-wineserver -k 2>/dev/null || true
+# Wine reads its port map when a session starts.
+z7win_end_session
 wine reg add 'HKLM\Software\Wine\Ports' /v COM5 /d "$PTY" /f >/dev/null 2>&1
-wineserver -k 2>/dev/null || true
+z7win_end_session
 wcli --serial COM5 identify >"$WORK/com-identify.txt" 2>"$WORK/com-identify.err" || true
 check "z7cli identify over COM5" grep -q '^model *KR-330' "$WORK/com-identify.txt"
 wcli --serial COM5 read --format set --out "$(winpath "$WORK/com.set")" 2>"$WORK/com-read.err" || true
@@ -204,6 +205,7 @@ else
   grep -B3 -A3 '\[  FAILED  \]\|Failure\|tests failed out of' "$CTEST_LOG" | head -60 | sed 's/^/   /'
 fi
 unset Z7_TEST_SERIAL_PORT
+z7win_end_session
 
 # --- z7config.exe on Xvfb ----------------------------------------------------
 # A modem of its own; the window's files stay in build/windows/gui-test.

@@ -11,17 +11,12 @@
 namespace z7 {
 namespace {
 
-class PrivateFilesTest : public ::testing::Test
-{
-protected:
-    QString path(const QString &relative) const { return dir.filePath(relative); }
-    QTemporaryDir dir;
-};
-
 // The program's private folders and files: the owner's only, also when
 // they were there before with other rights.
-TEST_F(PrivateFilesTest, AreTheOwnersOnly)
+TEST(PrivateFiles, AreTheOwnersOnly)
 {
+    const QTemporaryDir dir;
+    const auto path = [&dir](const QString &relative) { return dir.filePath(relative); };
     const QString folder = path(QStringLiteral("app/log"));
     ASSERT_TRUE(makePrivateFolder(folder));
     EXPECT_EQ(test::fileMode(folder), 0700U);
